@@ -1,0 +1,26 @@
+// The process's resources: the program registers them once during static
+// initialisation, and FindResource / LoadResource / LoadIcon / DialogBoxParam
+// look them up later.
+#pragma once
+
+#include "windows.h"
+
+#include <cstddef>
+
+// One resource. `type` and `name` are strings or MAKEINTRESOURCE ids; the
+// entry's pointers must stay valid for the life of the process. `data` is:
+//   RT_DIALOG      a const DIALOG_TEMPLATE*
+//   RT_GROUP_ICON  the bytes of a .ico file
+//   RT_VERSION     a const VERSION_INFO*
+// and `size` is the size of what `data` points to, in bytes.
+struct RESOURCE_ENTRY {
+    LPCSTR type;
+    LPCSTR name;
+    WORD language;
+    const void* data;
+    DWORD size;
+};
+
+// Adds the entries to the table (an entry with the same type and name as an
+// earlier one replaces it). Safe to call from a static initialiser.
+void RegisterResources(const RESOURCE_ENTRY* entries, std::size_t count);
