@@ -1,0 +1,152 @@
+#include "afxdisp.h"
+
+#include <clocale>
+#include <ctime>
+#include <locale.h>
+#include <mutex>
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// 100-ns intervals between 1601-01-01 (FILETIME's epoch) and 1970-01-01.
+constexpr std::uint64_t kFileTimeTo1970 = 116444736000000000ULL;
+constexpr std::int64_t kMinLocalSeconds = -59011459200;  // 0100-01-01 00:00:00
+constexpr std::int64_t kMaxLocalSeconds = 253402300799;  // 9999-12-31 23:59:59
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's
+// civil-date algorithms).
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    unsigned month;  // 1..12
+    unsigned day;    // 1..31
+};
+
+constexpr Civil CivilFromDays(std::int64_t z) noexcept {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return Civil{y + (m <= 2), m, d};
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) noexcept {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// The broken-down form of local wall-clock seconds, as strftime wants it.
+std::tm ToTm(std::int64_t localSeconds) noexcept {
+    const std::int64_t days = FloorDiv(localSeconds, kSecondsPerDay);
+    const std::int64_t secondOfDay = localSeconds - days * kSecondsPerDay;
+    const Civil c = CivilFromDays(days);
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(c.year - 1900);
+    tm.tm_mon = static_cast<int>(c.month) - 1;
+    tm.tm_mday = static_cast<int>(c.day);
+    tm.tm_hour = static_cast<int>(secondOfDay / 3600);
+    tm.tm_min = static_cast<int>(secondOfDay / 60 % 60);
+    tm.tm_sec = static_cast<int>(secondOfDay % 60);
+    tm.tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+    tm.tm_yday = static_cast<int>(days - DaysFromCivil(c.year, 1, 1));
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+// The C locale as an object of its own, so that formatting does not depend
+// on (or change) the process locale.
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// The time zone is read from TZ once, on first use; a program that changes TZ
+// afterwards calls tzset() itself.
+void EnsureTimeZone() {
+    static std::once_flag once;
+    std::call_once(once, [] { tzset(); });
+}
+
+}  // namespace
+
+COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) noexcept {
+    const bool inRange = nYear >= 100 && nYear <= 9999 && nMonth >= 1 && nMonth <= 12 && nDay >= 1 && nHour >= 0 &&
+                         nHour <= 23 && nMin >= 0 && nMin <= 59 && nSec >= 0 && nSec <= 59;
+    const std::int64_t days = DaysFromCivil(nYear, static_cast<unsigned>(nMonth), static_cast<unsigned>(nDay));
+    if (!inRange || CivilFromDays(days).day != static_cast<unsigned>(nDay)) {
+        m_status = invalid;
+        return;
+    }
+    m_localSeconds = days * kSecondsPerDay + nHour * 3600 + nMin * 60 + nSec;
+}
+
+COleDateTime& COleDateTime::operator=(const FILETIME& ft) noexcept {
+    const std::uint64_t ticks = FileTimeToUInt64(ft);
+    // Whole seconds since 1970 UTC, rounded toward the past.
+    const std::int64_t utc = ticks >= kFileTimeTo1970
+                                 ? static_cast<std::int64_t>((ticks - kFileTimeTo1970) / 10000000ULL)
+                                 : -static_cast<std::int64_t>((kFileTimeTo1970 - ticks + 9999999ULL) / 10000000ULL);
+    if (utc < kMinLocalSeconds - kSecondsPerDay || utc > kMaxLocalSeconds + kSecondsPerDay) {
+        m_status = invalid;
+        return *this;
+    }
+    EnsureTimeZone();
+    const std::time_t t = static_cast<std::time_t>(utc);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) {
+        m_status = invalid;
+        return *this;
+    }
+    const std::int64_t localSeconds = utc + local.tm_gmtoff;
+    if (localSeconds < kMinLocalSeconds || localSeconds > kMaxLocalSeconds) {
+        m_status = invalid;
+        return *this;
+    }
+    m_localSeconds = localSeconds;
+    m_status = valid;
+    return *this;
+}
+
+int COleDateTime::GetYear() const noexcept { return ToTm(m_localSeconds).tm_year + 1900; }
+int COleDateTime::GetMonth() const noexcept { return ToTm(m_localSeconds).tm_mon + 1; }
+int COleDateTime::GetDay() const noexcept { return ToTm(m_localSeconds).tm_mday; }
+int COleDateTime::GetHour() const noexcept { return ToTm(m_localSeconds).tm_hour; }
+int COleDateTime::GetMinute() const noexcept { return ToTm(m_localSeconds).tm_min; }
+int COleDateTime::GetSecond() const noexcept { return ToTm(m_localSeconds).tm_sec; }
+int COleDateTime::GetDayOfWeek() const noexcept { return ToTm(m_localSeconds).tm_wday + 1; }
+int COleDateTime::GetDayOfYear() const noexcept { return ToTm(m_localSeconds).tm_yday + 1; }
+
+CString COleDateTime::Format(LPCSTR pFormat) const {
+    if (m_status == null || pFormat == nullptr) return CString();
+    if (m_status == invalid) return CString("Invalid DateTime");
+    const std::tm tm = ToTm(m_localSeconds);
+    char stackBuffer[128];
+    std::size_t written = strftime_l(stackBuffer, sizeof stackBuffer, pFormat, &tm, CLocale());
+    if (written > 0 || *pFormat == '\0') return CString(stackBuffer, static_cast<int>(written));
+    // strftime gives 0 both for a too-small buffer and for an empty result:
+    // grow until the text fits, within reason.
+    for (std::size_t size = 1024; size <= (1u << 20); size *= 4) {
+        CString out;
+        char* buffer = out.GetBuffer(static_cast<int>(size));
+        written = strftime_l(buffer, size, pFormat, &tm, CLocale());
+        if (written > 0) {
+            out.ReleaseBuffer(static_cast<int>(written));
+            return out;
+        }
+    }
+    return CString();
+}
