@@ -1,0 +1,131 @@
+#include "afxdisp.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr ULONGLONG kTicksPerSecond = 10000000ULL;
+constexpr ULONGLONG kUnixEpoch = 116444736000000000ULL;
+
+FILETIME FromUnixSeconds(std::int64_t seconds) {
+    return UInt64ToFileTime(kUnixEpoch + static_cast<ULONGLONG>(seconds) * kTicksPerSecond);
+}
+
+// Sets TZ for the scope of one test and restores it afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) {
+            m_old = old;
+            m_had = true;
+        }
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_had) {
+            setenv("TZ", m_old.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+std::string Text(const COleDateTime& dt, const char* pattern = "%X %x") {
+    return std::string(dt.Format(pattern).View());
+}
+
+TEST(COleDateTime, IsTheLocalTimeOfTheInstant) {
+    const FILETIME instant = FromUnixSeconds(1719835200 + 5);  // 2024-07-01 12:00:05 UTC
+    struct Case {
+        const char* tz;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"UTC", "12:00:05 07/01/24"},
+        {"America/New_York", "08:00:05 07/01/24"},  // summer time, UTC-4
+        {"Asia/Tokyo", "21:00:05 07/01/24"},
+        {"Pacific/Kiritimati", "02:00:05 07/02/24"},  // UTC+14: the next day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        ScopedTimeZone zone(c.tz);
+        const COleDateTime dt(instant);
+        EXPECT_EQ(dt.GetStatus(), COleDateTime::valid);
+        EXPECT_EQ(Text(dt), c.text);
+    }
+}
+
+TEST(COleDateTime, FormatIgnoresTheProcessLocale) {
+    ScopedTimeZone zone("UTC");
+    const COleDateTime dt(FromUnixSeconds(1704164645));  // 2024-01-02 03:04:05 UTC
+    const std::string inC = Text(dt);
+    EXPECT_EQ(inC, "03:04:05 01/02/24");
+    EXPECT_EQ(Text(dt, "%A %B %p"), "Tuesday January AM");
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " is not installed (locales-all)";
+        // The locale really formats differently here...
+        char native[64];
+        const std::time_t t = 1704164645;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(native, sizeof native, "%X %x", &tm);
+        if (std::string(name) == "de_DE.UTF-8") {
+            EXPECT_NE(std::string(native), inC);
+        }
+        // ...and the framework's text does not change with it.
+        EXPECT_EQ(Text(dt), inC);
+        EXPECT_EQ(Text(dt, "%A %B %p"), "Tuesday January AM");
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(COleDateTime, EdgesOfTheRange) {
+    ScopedTimeZone zone("UTC");
+    struct Case {
+        const char* name;
+        ULONGLONG ticks;
+        COleDateTime::DateTimeStatus status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"zero FILETIME is 1601-01-01", 0, COleDateTime::valid, "00:00:00 01/01/01"},
+        {"the last second of 9999", kUnixEpoch + 253402300799ULL * kTicksPerSecond, COleDateTime::valid,
+         "23:59:59 12/31/99"},
+        {"one second past 9999", kUnixEpoch + 253402300800ULL * kTicksPerSecond, COleDateTime::invalid,
+         "Invalid DateTime"},
+        {"the largest FILETIME", ~0ULL, COleDateTime::invalid, "Invalid DateTime"},
+        {"sub-second part is dropped", kUnixEpoch + 9999999ULL, COleDateTime::valid, "00:00:00 01/01/70"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const COleDateTime dt(UInt64ToFileTime(c.ticks));
+        EXPECT_EQ(dt.GetStatus(), c.status);
+        EXPECT_EQ(Text(dt), c.text);
+    }
+    EXPECT_EQ(COleDateTime(UInt64ToFileTime(0)).GetYear(), 1601);
+}
+
+TEST(COleDateTime, DefaultIsTheZeroDate) {
+    const COleDateTime dt;
+    EXPECT_EQ(dt.GetStatus(), COleDateTime::valid);
+    EXPECT_EQ(Text(dt, "%Y-%m-%d %H:%M:%S %a"), "1899-12-30 00:00:00 Sat");
+    COleDateTime nullDate;
+    nullDate.SetStatus(COleDateTime::null);
+    EXPECT_EQ(Text(nullDate), "");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "afxstr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CString, WideTextBecomesUtf8WithLengthInBytes) {
+    struct Case {
+        const char* name;
+        const char16_t* wide;
+        std::string utf8;
+    };
+    const char16_t unpairedHigh[] = {u'a', 0xD83D, u'b', 0};
+    const char16_t unpairedLow[] = {0xDE00, 0};
+    const char16_t highAtEnd[] = {u'x', 0xD83D, 0};
+    const Case cases[] = {
+        {"ASCII", u"https://example.org/?q=1", "https://example.org/?q=1"},
+        {"Latin-1", u"caf\u00e9 \u00fcber", "caf\xC3\xA9 \xC3\xBC" "ber"},
+        {"CJK", u"\u6771\u4eac", "\xE6\x9D\xB1\xE4\xBA\xAC"},
+        {"surrogate pair (emoji)", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+        {"unpaired high surrogate", unpairedHigh, "a\xEF\xBF\xBD" "b"},
+        {"unpaired low surrogate", unpairedLow, "\xEF\xBF\xBD"},
+        {"high surrogate at the end", highAtEnd, "x\xEF\xBF\xBD"},
+        {"empty", u"", ""},
+        {"null pointer", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString s("previous content");
+        s = c.wide;
+        EXPECT_EQ(std::string(s.View()), c.utf8);
+        EXPECT_EQ(s.GetLength(), static_cast<int>(c.utf8.size()));
+        EXPECT_EQ(static_cast<LPCSTR>(s)[s.GetLength()], '\0');
+        EXPECT_EQ(std::string(CString(c.wide).View()), c.utf8);
+    }
+}
+
+TEST(CString, CopiesShareUntilOneChanges) {
+    CString a("shared text");
+    CString b(a);
+    EXPECT_EQ(static_cast<LPCSTR>(a), static_cast<LPCSTR>(b));  // one buffer
+    b += "!";
+    EXPECT_STREQ(a, "shared text");
+    EXPECT_STREQ(b, "shared text!");
+    CString c = a;
+    c.SetAt(0, 'S');
+    EXPECT_STREQ(a, "shared text");
+    EXPECT_STREQ(c, "Shared text");
+}
+
+TEST(CString, KeepsEmbeddedBytesAndCountsBytes) {
+    const CString withNul("a\0b", 3);
+    EXPECT_EQ(withNul.GetLength(), 3);
+    const CString crlf("line\r\nnext");
+    EXPECT_EQ(crlf.GetLength(), 10);
+    CString self("ab");
+    self += self;
+    EXPECT_STREQ(self, "abab");
+    CString fromNull(static_cast<LPCSTR>(nullptr));
+    EXPECT_TRUE(fromNull.IsEmpty());
+}
+
+TEST(CString, BufferAccessAndFormat) {
+    CString s;
+    char* buffer = s.GetBuffer(16);
+    std::snprintf(buffer, 17, "%s", "0123456789");
+    s.ReleaseBuffer();
+    EXPECT_EQ(s.GetLength(), 10);
+    s.Format("%d-%s", 42, "x");
+    EXPECT_STREQ(s, "42-x");
+    EXPECT_EQ(CString("abcdef").Mid(2, 3), CString("cde"));
+    EXPECT_EQ(CString("abcdef").Find("cd"), 2);
+}
+
+}  // namespace
