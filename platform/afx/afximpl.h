@@ -1,0 +1,36 @@
+// The window framework's own state, shared by its source files; not part of
+// the framework's surface.
+#pragma once
+
+#include "afxwin.h"
+
+#include <memory>
+#include <unordered_map>
+
+// What the framework keeps per thread: the message being dispatched (for
+// CWnd::Default), the dialog DoModal is creating, and the handle maps.
+struct AfxThreadState {
+    AfxThreadState() = default;
+    AfxThreadState(const AfxThreadState&) = delete;
+    AfxThreadState& operator=(const AfxThreadState&) = delete;
+    ~AfxThreadState();
+
+    MSG msgCur{};
+    CDialog* pDlgInit = nullptr;  // bound by AfxDlgProc at the dialog's first message
+    int oleInitCount = 0;         // successful AfxOleInit calls not yet undone
+
+    std::unordered_map<HWND, CWnd*> permanentMap;                  // bound objects
+    std::unordered_map<HWND, std::unique_ptr<CWnd>> temporaryMap;  // FromHandle's stand-ins
+
+    // Deletes the stand-ins of windows that no longer exist.
+    void PurgeTemporaries();
+};
+
+AfxThreadState& AfxGetThreadState();
+
+// Dispatches one message to a bound object: the framework's message boundary.
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+
+// Reports the exception being handled in one message box and disposes of it.
+// Call only inside a catch block; never throws.
+void AfxReportCurrentException() noexcept;
