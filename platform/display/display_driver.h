@@ -125,6 +125,15 @@ public:
     virtual void RowsInserted(WindowId list, int first, int count) = 0;
     virtual void RowsChanged(WindowId list, int first, int last) = 0;
 
+    // ---- Added by the window system; pending the lead's review. Both have
+    // ---- defaults so that a driver written before them still compiles.
+    // Rows [first, first + count) were removed (LVM_DELETEITEM, LVM_DELETEALLITEMS).
+    virtual void RowsRemoved(WindowId /*list*/, int /*first*/, int /*count*/) {}
+    // The row under a point of the list's client area (pixels), or -1 when the
+    // point is on no row. Only the driver knows its header height, row height
+    // and scroll position, so the list view asks it when it is double-clicked.
+    virtual int RowAtPoint(WindowId /*list*/, int /*x*/, int /*y*/) { return -1; }
+
     // A modal message box; returns the ID* value of the button pressed.
     virtual int MessageBox(const MessageBoxRequest& request) = 0;
 

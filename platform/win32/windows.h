@@ -213,10 +213,18 @@ inline constexpr WPARAM SIZE_MINIMIZED = 1;
 // WM_SETICON / WM_GETICON slots.
 inline constexpr WPARAM ICON_SMALL = 0;
 inline constexpr WPARAM ICON_BIG = 1;
+inline constexpr WPARAM ICON_SMALL2 = 2;  // WM_GETICON: the small icon, else the big one
 
 // Virtual keys.
 inline constexpr UINT VK_RETURN = 0x0D;
 inline constexpr UINT VK_ESCAPE = 0x1B;
+
+// Mouse-message key state (wParam).
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+
+// WM_COMMAND notification code of a clicked button (and of a command sent by
+// the dialog manager for Escape, Enter and the close button).
+inline constexpr WORD BN_CLICKED = 0;
 
 // ---- Styles ---------------------------------------------------------------
 
@@ -324,6 +332,8 @@ inline constexpr int GWLP_USERDATA = -21;
 inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_DLGPROC = DWLP_MSGRESULT + static_cast<int>(sizeof(LRESULT));
 inline constexpr int DWLP_USER = DWLP_DLGPROC + static_cast<int>(sizeof(DLGPROC));
+// The extra bytes of the dialog class (cbWndExtra).
+inline constexpr int DLGWINDOWEXTRA = DWLP_USER + static_cast<int>(sizeof(LONG_PTR));
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 inline LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return GetWindowLongPtrA(hwnd, index); }
