@@ -1,0 +1,201 @@
+#include "list_model.h"
+
+#include "event_reporter.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <string_view>
+
+namespace display::qt {
+namespace {
+
+// The list view's column formats (LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER).
+constexpr int kFormatJustifyMask = 0x3;
+constexpr int kFormatRight = 0x1;
+constexpr int kFormatCenter = 0x2;
+
+Qt::Alignment AlignmentOf(int format) {
+    switch (format & kFormatJustifyMask) {
+        case kFormatRight:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case kFormatCenter:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {
+    // The window system may have filled the list before creating its window.
+    needsReset_ = true;
+    ScheduleFlush();
+}
+
+Qt::Alignment ListModel::InsertColumn(int index, const ColumnDesc& column) {
+    const int at = std::clamp(index, 0, static_cast<int>(columns_.size()));
+    const Column added{QString::fromUtf8(column.heading.data(), static_cast<qsizetype>(column.heading.size())),
+                       AlignmentOf(column.format)};
+    beginInsertColumns(QModelIndex(), at, at);
+    columns_.insert(columns_.begin() + at, added);
+    endInsertColumns();
+    return added.alignment;
+}
+
+void ListModel::RowsInserted(int first, int count) {
+    if (count <= 0) {
+        return;
+    }
+    if (insertedCount_ == 0) {
+        insertedFirst_ = first;
+        insertedCount_ = count;
+    } else if (first >= insertedFirst_ && first <= insertedFirst_ + insertedCount_) {
+        insertedCount_ += count;  // inside or next to the block: still one block
+    } else {
+        needsReset_ = true;
+    }
+    if (changedLast_ >= changedFirst_) {
+        // The rows noted as changed may have moved: repaint all of them.
+        changedFirst_ = 0;
+        changedLast_ = SourceRowCount() - 1;
+    }
+    ScheduleFlush();
+}
+
+void ListModel::RowsChanged(int first, int last) {
+    if (last < first) {
+        return;
+    }
+    if (changedLast_ < changedFirst_) {
+        changedFirst_ = first;
+        changedLast_ = last;
+    } else {
+        changedFirst_ = std::min(changedFirst_, first);
+        changedLast_ = std::max(changedLast_, last);
+    }
+    ScheduleFlush();
+}
+
+void ListModel::Flush() {
+    flushScheduled_ = false;
+    const int total = SourceRowCount();
+    const bool oneBlockAdded = !needsReset_ && shownRows_ > 0 && insertedCount_ > 0 &&
+                               insertedFirst_ >= 0 && insertedFirst_ <= shownRows_ &&
+                               shownRows_ + insertedCount_ == total;
+    const bool reset = !oneBlockAdded && (needsReset_ || insertedCount_ > 0 || total != shownRows_);
+    if (reset) {
+        beginResetModel();
+        shownRows_ = total;
+        endResetModel();
+    } else if (oneBlockAdded) {
+        beginInsertRows(QModelIndex(), insertedFirst_, insertedFirst_ + insertedCount_ - 1);
+        shownRows_ = total;
+        endInsertRows();
+    }
+    const int changedFirst = std::max(changedFirst_, 0);
+    const int changedLast = std::min(changedLast_, shownRows_ - 1);
+    if (!reset && changedFirst <= changedLast && !columns_.empty()) {
+        emit dataChanged(index(changedFirst, 0), index(changedLast, columnCount() - 1), {Qt::DisplayRole});
+    }
+    needsReset_ = false;
+    insertedCount_ = 0;
+    changedFirst_ = 0;
+    changedLast_ = -1;
+}
+
+void ListModel::Detach() {
+    rows_ = nullptr;
+    needsReset_ = true;
+    Flush();
+}
+
+void ListModel::ScheduleFlush() {
+    if (flushScheduled_) {
+        return;
+    }
+    flushScheduled_ = true;
+    // Dropped with the model if it goes first.
+    QMetaObject::invokeMethod(
+        this, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+int ListModel::SourceRowCount() const {
+    if (rows_ == nullptr) {
+        return 0;
+    }
+    try {
+        return std::max(rows_->RowCount(), 0);
+    } catch (...) {
+        ReportEscapedException("the list's row count");
+        return 0;
+    }
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ListModel::CellDisplayText(int row, int column) const {
+    std::string_view text;
+    try {
+        if (rows_ == nullptr || row >= rows_->RowCount()) {
+            return {};
+        }
+        text = rows_->CellText(row, column);
+    } catch (...) {
+        ReportEscapedException("the list's cell text");
+        return {};
+    }
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // A cell is one line: a line break or tab in the text shows as a space.
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return shown;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= shownRows_ || index.column() >= columnCount()) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+            return CellDisplayText(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return columns_[static_cast<std::size_t>(index.column())].alignment.toInt();
+        default:
+            return {};
+    }
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return {};
+    }
+    const Column& column = columns_[static_cast<std::size_t>(section)];
+    switch (role) {
+        case Qt::DisplayRole:
+            return column.heading;
+        case Qt::TextAlignmentRole:
+            return column.alignment.toInt();
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace display::qt

@@ -1,0 +1,60 @@
+// The Qt item model of a list view: a window onto the window system's rows.
+#pragma once
+
+#include "display_driver.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+namespace display::qt {
+
+// Reads the rows from the ListSource when the view draws them; holds no row
+// and no text of its own. The window system reports each change (a million
+// single-row inserts for a big list), and the model only notes it; the view
+// is told once, at the next event processing or before it is first shown,
+// with one insert when the changes add one block of rows, else a reset.
+class ListModel final : public QAbstractTableModel {
+public:
+    ListModel(const ListSource* rows, QObject* parent);
+
+    // Returns the Qt alignment of the column's format.
+    Qt::Alignment InsertColumn(int index, const ColumnDesc& column);
+    void RowsInserted(int first, int count);
+    void RowsChanged(int first, int last);
+    // Tells the view what changed since it last was told.
+    void Flush();
+    // The rows are about to go away: shows none from now on.
+    void Detach();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Column {
+        QString heading;
+        Qt::Alignment alignment;
+    };
+
+    void ScheduleFlush();
+    int SourceRowCount() const;
+    QVariant CellDisplayText(int row, int column) const;
+
+    const ListSource* rows_;
+    std::vector<Column> columns_;
+    int shownRows_ = 0;  // the row count the view knows
+
+    // Changes the view has not been told yet.
+    bool flushScheduled_ = false;
+    bool needsReset_ = false;
+    int insertedFirst_ = 0;  // one block of new rows, while the inserts keep it one block
+    int insertedCount_ = 0;
+    int changedFirst_ = 0;
+    int changedLast_ = -1;  // no rows changed while below changedFirst_
+};
+
+}  // namespace display::qt

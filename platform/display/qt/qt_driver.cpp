@@ -1,0 +1,303 @@
+// The Qt 6 Widgets display driver.
+#include "display_qt.h"
+
+#include "event_reporter.h"
+#include "message_box.h"
+#include "qt_startup.h"
+#include "report_view.h"
+#include "top_level_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QVariant>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+namespace display::qt {
+namespace {
+
+// Every widget the driver makes carries the id of the window it presents.
+constexpr char kWindowIdProperty[] = "velmoraWindowId";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The faces Windows dialogs name for "the system's dialog font". None exists
+// here; they stand for the desktop's own user-interface font (fontconfig's
+// sans-serif, DejaVu Sans on a stock Debian, unless the desktop chose another).
+bool IsWindowsDialogFace(std::string_view face) {
+    constexpr std::string_view kFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"};
+    return std::any_of(std::begin(kFaces), std::end(kFaces),
+                       [face](std::string_view each) { return EqualsIgnoringCase(face, each); });
+}
+
+class QtDriver final : public Driver {
+public:
+    QtDriver() = default;
+    QtDriver(const QtDriver&) = delete;
+    QtDriver& operator=(const QtDriver&) = delete;
+    ~QtDriver() override;
+
+    void SetEventSink(EventSink* sink) override { reporter_.SetSink(sink); }
+
+    void CreateWindow(WindowId window, const WindowDesc& desc, const ListSource* rows) override;
+    void DestroyWindow(WindowId window) override;
+    void SetCaption(WindowId window, std::string_view caption) override;
+    void SetShowState(WindowId window, ShowState state) override;
+    void SetIcon(WindowId window, IconSlot slot, const IconImage* icon) override;
+    void DrawIcon(WindowId window, int x, int y, const IconImage& icon) override;
+
+    void InsertColumn(WindowId list, int index, const ColumnDesc& column) override;
+    void RowsInserted(WindowId list, int first, int count) override;
+    void RowsChanged(WindowId list, int first, int last) override;
+
+    int MessageBox(const MessageBoxRequest& request) override;
+    FontUnits DialogFontUnits(std::string_view typeface, int pointSize) override;
+    void ProcessEvents(bool wait) override;
+
+private:
+    // A window's widget; a parent's deletion deletes its children's widgets,
+    // which the pointers notice.
+    struct Window {
+        QPointer<QWidget> widget;
+        QPointer<TopLevelWindow> topLevel;  // for a top-level window
+        QPointer<ReportView> list;          // for a list view
+    };
+
+    void EnsureStarted();
+    Window* Find(WindowId window);
+    ReportView* FindList(WindowId list);
+    void DeleteDestroyedWidgets();
+
+    EventReporter reporter_;
+    std::unique_ptr<QApplication> app_;  // when this driver started Qt
+    std::unordered_map<WindowId, Window> windows_;
+    // Destroyed from inside one of their own event handlers: hidden, and
+    // deleted once no window-system code runs further up the stack.
+    std::vector<QPointer<QWidget>> destroyed_;
+};
+
+QtDriver::~QtDriver() {
+    for (auto& [id, window] : windows_) {
+        if (window.topLevel) {
+            window.topLevel->Detach();
+        }
+        if (window.list) {
+            window.list->Detach();
+        }
+    }
+    for (auto& [id, window] : windows_) {
+        if (window.widget != nullptr && window.widget->parentWidget() == nullptr) {
+            delete window.widget;
+        }
+    }
+    for (auto& [id, window] : windows_) {
+        delete window.widget;  // any child whose parent was not a window of ours
+    }
+    windows_.clear();
+    for (const QPointer<QWidget>& widget : destroyed_) {
+        delete widget;
+    }
+    destroyed_.clear();
+    app_.reset();
+}
+
+void QtDriver::EnsureStarted() {
+    if (QApplication::instance() == nullptr) {
+        app_ = StartQt();
+    }
+}
+
+QtDriver::Window* QtDriver::Find(WindowId window) {
+    const auto found = windows_.find(window);
+    return found != windows_.end() && found->second.widget != nullptr ? &found->second : nullptr;
+}
+
+ReportView* QtDriver::FindList(WindowId list) {
+    Window* window = Find(list);
+    return window != nullptr ? window->list.data() : nullptr;
+}
+
+void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListSource* rows) {
+    EnsureStarted();
+    if (windows_.contains(window)) {
+        DestroyWindow(window);
+    }
+
+    Window created;
+    if (desc.kind == WindowKind::TopLevel || desc.parent == 0) {
+        auto* topLevel = new TopLevelWindow(reporter_, window, desc);
+        created.topLevel = topLevel;
+        created.widget = topLevel;
+    } else {
+        Window* parent = Find(desc.parent);
+        if (parent == nullptr) {
+            std::fprintf(stderr, "velmora: display: window %#zx has no parent window %#zx\n",
+                         static_cast<std::size_t>(window), static_cast<std::size_t>(desc.parent));
+            return;
+        }
+        if (desc.kind == WindowKind::ListView && rows != nullptr) {
+            auto* list = new ReportView(reporter_, window, rows, parent->widget);
+            if (!desc.border) {
+                list->setFrameShape(QFrame::NoFrame);
+            }
+            created.list = list;
+            created.widget = list;
+        } else {
+            created.widget = new QWidget(parent->widget);
+        }
+        created.widget->setGeometry(desc.bounds.left, desc.bounds.top, std::max(desc.bounds.Width(), 0),
+                                    std::max(desc.bounds.Height(), 0));
+    }
+    created.widget->setProperty(kWindowIdProperty, QVariant::fromValue(static_cast<qulonglong>(window)));
+    created.widget->setVisible(desc.visible);
+    windows_.emplace(window, created);
+}
+
+void QtDriver::DestroyWindow(WindowId window) {
+    const auto found = windows_.find(window);
+    if (found == windows_.end()) {
+        return;
+    }
+    const Window destroyed = found->second;
+    windows_.erase(found);
+    if (destroyed.topLevel) {
+        destroyed.topLevel->Detach();
+    }
+    if (destroyed.list) {
+        destroyed.list->Detach();
+    }
+    if (destroyed.widget == nullptr) {
+        return;  // went with its parent
+    }
+    destroyed.widget->setProperty(kWindowIdProperty, QVariant());
+    if (reporter_.InCallback()) {
+        destroyed.widget->hide();
+        destroyed_.push_back(destroyed.widget);
+    } else {
+        delete destroyed.widget;
+    }
+}
+
+void QtDriver::DeleteDestroyedWidgets() {
+    if (reporter_.InCallback()) {
+        return;
+    }
+    std::vector<QPointer<QWidget>> widgets;
+    widgets.swap(destroyed_);
+    for (const QPointer<QWidget>& widget : widgets) {
+        delete widget;
+    }
+}
+
+void QtDriver::SetCaption(WindowId window, std::string_view caption) {
+    if (Window* found = Find(window)) {
+        found->widget->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
+}
+
+void QtDriver::SetShowState(WindowId window, ShowState state) {
+    Window* found = Find(window);
+    if (found == nullptr) {
+        return;
+    }
+    if (found->topLevel) {
+        found->topLevel->SetShowState(state);
+    } else {
+        found->widget->setVisible(state != ShowState::Hidden);
+    }
+}
+
+void QtDriver::SetIcon(WindowId window, IconSlot slot, const IconImage* icon) {
+    if (Window* found = Find(window); found != nullptr && found->topLevel) {
+        found->topLevel->SetIcon(slot, icon);
+    }
+}
+
+void QtDriver::DrawIcon(WindowId window, int x, int y, const IconImage& icon) {
+    if (Window* found = Find(window); found != nullptr && found->topLevel) {
+        found->topLevel->DrawIcon(x, y, icon);
+    }
+}
+
+void QtDriver::InsertColumn(WindowId list, int index, const ColumnDesc& column) {
+    if (ReportView* view = FindList(list)) {
+        view->InsertColumn(index, column);
+    }
+}
+
+void QtDriver::RowsInserted(WindowId list, int first, int count) {
+    if (ReportView* view = FindList(list)) {
+        view->RowsInserted(first, count);
+    }
+}
+
+void QtDriver::RowsChanged(WindowId list, int first, int last) {
+    if (ReportView* view = FindList(list)) {
+        view->RowsChanged(first, last);
+    }
+}
+
+int QtDriver::MessageBox(const MessageBoxRequest& request) {
+    EnsureStarted();
+    Window* owner = Find(request.owner);
+    return ShowMessageBox(owner != nullptr ? owner->widget->window() : nullptr, request);
+}
+
+FontUnits QtDriver::DialogFontUnits(std::string_view typeface, int pointSize) {
+    EnsureStarted();
+    QFont font = IsWindowsDialogFace(typeface)
+                     ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
+                     : QFont(QString::fromUtf8(typeface.data(), static_cast<qsizetype>(typeface.size())));
+    font.setStyleHint(QFont::SansSerif);  // what stands in for a face that is not installed
+    font.setPointSize(pointSize > 0 ? pointSize : 8);
+    // The font's average character width (for the stock sans-serif at 8
+    // points on a 96 dpi screen, 6 by 13 pixels, as on Windows).
+    const QFontMetrics metrics(font);
+    return FontUnits{metrics.averageCharWidth(), metrics.height()};
+}
+
+void QtDriver::ProcessEvents(bool wait) {
+    if (QCoreApplication::instance() == nullptr) {
+        return;  // no window, no events
+    }
+    DeleteDestroyedWidgets();
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    DeleteDestroyedWidgets();
+}
+
+}  // namespace
+
+QWidget* FindWidget(WindowId window) {
+    if (QApplication::instance() == nullptr) {
+        return nullptr;
+    }
+    const QVariant wanted = QVariant::fromValue(static_cast<qulonglong>(window));
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->property(kWindowIdProperty) == wanted) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace display::qt
+
+namespace display {
+
+std::unique_ptr<Driver> CreateDriver() {
+    return std::make_unique<qt::QtDriver>();
+}
+
+}  // namespace display

@@ -1,0 +1,131 @@
+#include "qt_startup.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace display::qt {
+namespace {
+
+// QApplication keeps references to its argc and argv for its whole life.
+int g_argc = 1;
+char g_programName[] = "velmora";
+char* g_argv[] = {g_programName, nullptr};
+
+[[noreturn]] void ExitWithoutWindow(const std::string& reason) {
+    std::fprintf(stderr, "velmora: cannot open a window: %s\n", reason.c_str());
+    std::fflush(stderr);
+    // Nothing of Qt's half-made state may run its destructors.
+    std::_Exit(1);
+}
+
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt's platforms that show windows on an X11 or Wayland server. An empty name
+// is Qt's default here, which is one of them; the others (offscreen, minimal,
+// vnc, linuxfb, eglfs) need no server.
+bool NeedsDisplayServer(std::string_view platform) {
+    return platform.empty() || platform == "xcb" || platform.starts_with("wayland");
+}
+
+// Why Qt cannot start, if that is known before trying: QT_QPA_PLATFORM asks
+// only for platforms that need a display server, and none is named.
+// QT_QPA_PLATFORM is a ';'-separated list of fallbacks, each "name:options".
+bool DisplayServerMissing() {
+    const char* requested = std::getenv("QT_QPA_PLATFORM");
+    std::string_view platforms = requested != nullptr ? requested : "";
+    for (;;) {
+        const std::size_t end = platforms.find(';');
+        const std::string_view entry = platforms.substr(0, end);
+        if (!NeedsDisplayServer(entry.substr(0, entry.find(':')))) {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        platforms.remove_prefix(end + 1);
+    }
+    return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+}
+
+// While QApplication is being made, Qt's messages are held back: if its
+// platform plugin fails, Qt reports a few lines and aborts; we print one line
+// and exit instead. If it starts, the held messages go out as usual.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage>* g_heldMessages = nullptr;
+
+QString FirstLine(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        // The first warning says what went wrong ("could not connect to
+        // display :1"); Qt's fatal message only says that it gave up.
+        QString reason = FirstLine(text);
+        for (const HeldMessage& held : *g_heldMessages) {
+            if (held.type == QtWarningMsg || held.type == QtCriticalMsg) {
+                reason = FirstLine(held.text);
+                break;
+            }
+        }
+        ExitWithoutWindow(reason.toStdString());
+    }
+    g_heldMessages->push_back({type, QByteArray(context.category), text});
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> StartQt() {
+    if (DisplayServerMissing()) {
+        ExitWithoutWindow("no display (DISPLAY is not set)");
+    }
+
+    // QApplication calls setlocale(LC_ALL, "") and then makes LC_CTYPE UTF-8.
+    // Every category but LC_CTYPE goes back to what it was, so that dates,
+    // numbers, collation and messages do not follow LANG; LC_CTYPE keeps Qt's
+    // UTF-8 choice, which matches the program's UTF-8 code page and what Qt's
+    // own 8-bit conversions assume.
+    const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
+
+    std::vector<HeldMessage> held;
+    g_heldMessages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+    auto app = std::make_unique<QApplication>(g_argc, g_argv);
+    qInstallMessageHandler(previous);
+    g_heldMessages = nullptr;
+
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_ALL, localeBefore.c_str());
+    std::setlocale(LC_CTYPE, ctype.c_str());
+
+    for (const HeldMessage& message : held) {
+        const char* category = message.category.isEmpty() ? nullptr : message.category.constData();
+        const QMessageLogContext context(nullptr, 0, nullptr, category);
+        if (previous != nullptr) {
+            previous(message.type, context, message.text);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(message.text));
+        }
+    }
+
+    // The window system decides when windows close and when the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
+}
+
+}  // namespace display::qt

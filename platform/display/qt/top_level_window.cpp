@@ -1,0 +1,149 @@
+#include "top_level_window.h"
+
+#include "event_reporter.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace display::qt {
+namespace {
+
+// The window system's virtual keys for the keys a dialog acts on.
+constexpr unsigned kVirtualKeyReturn = 0x0D;
+constexpr unsigned kVirtualKeyEscape = 0x1B;
+
+bool IsUsable(const IconImage* icon) {
+    return icon != nullptr && icon->width > 0 && icon->height > 0 && icon->pixels != nullptr;
+}
+
+// A view of the icon's pixels, valid as long as they are: 0xAARRGGBB words
+// are Qt's ARGB32.
+QImage ImageOf(const IconImage& icon) {
+    return QImage(reinterpret_cast<const uchar*>(icon.pixels), icon.width, icon.height, icon.width * 4,
+                  QImage::Format_ARGB32);
+}
+
+Qt::WindowFlags FlagsFor(const WindowDesc& desc) {
+    // A minimise button and, with a system menu, a close button; never a
+    // maximise button, and the fixed size keeps the frame from resizing.
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    if (desc.hasCaption) {
+        flags |= Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    }
+    if (desc.hasSystemMenu) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    return flags;
+}
+
+}  // namespace
+
+TopLevelWindow::TopLevelWindow(EventReporter& reporter, WindowId window, const WindowDesc& desc)
+    : QWidget(nullptr, FlagsFor(desc)), reporter_(reporter), window_(window) {
+    setWindowTitle(QString::fromUtf8(desc.caption.data(), static_cast<qsizetype>(desc.caption.size())));
+    move(desc.bounds.left, desc.bounds.top);
+    setFixedSize(std::max(desc.bounds.Width(), 0), std::max(desc.bounds.Height(), 0));
+}
+
+TopLevelWindow::~TopLevelWindow() = default;
+
+template <typename Call>
+void TopLevelWindow::Report(const char* event, Call&& call) {
+    if (!detached_) {
+        reporter_.Report(event, std::forward<Call>(call));
+    }
+}
+
+void TopLevelWindow::SetIcon(IconSlot slot, const IconImage* icon) {
+    // A copy of the pixels: the window's icon outlives the image it came from.
+    QPixmap pixmap = IsUsable(icon) ? QPixmap::fromImage(ImageOf(*icon).copy()) : QPixmap();
+    (slot == IconSlot::Small ? smallIcon_ : bigIcon_) = std::move(pixmap);
+    QIcon windowIcon;
+    for (const QPixmap* each : {&smallIcon_, &bigIcon_}) {
+        if (!each->isNull()) {
+            windowIcon.addPixmap(*each);
+        }
+    }
+    setWindowIcon(windowIcon);
+}
+
+void TopLevelWindow::SetShowState(ShowState state) {
+    settingState_ = true;
+    switch (state) {
+        case ShowState::Hidden:
+            hide();
+            break;
+        case ShowState::Normal:
+            showNormal();
+            break;
+        case ShowState::Minimized:
+            showMinimized();
+            break;
+    }
+    settingState_ = false;
+}
+
+void TopLevelWindow::DrawIcon(int x, int y, const IconImage& icon) {
+    if (!painting_ || !IsUsable(&icon)) {
+        return;
+    }
+    if (!painter_) {
+        painter_.emplace(this);
+    }
+    painter_->drawImage(QPoint(x, y), ImageOf(icon));
+}
+
+void TopLevelWindow::closeEvent(QCloseEvent* event) {
+    // The window system answers with DestroyWindow, or keeps the window.
+    event->ignore();
+    Report("the close button", [this](EventSink& sink) { sink.OnCloseRequested(window_); });
+}
+
+void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
+    unsigned virtualKey = 0;
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            virtualKey = kVirtualKeyEscape;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            virtualKey = kVirtualKeyReturn;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    Report("a key press", [&](EventSink& sink) { sink.OnKeyDown(window_, virtualKey); });
+}
+
+void TopLevelWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || settingState_) {
+        return;
+    }
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
+    const bool minimized = isMinimized();
+    if (wasMinimized != minimized) {
+        const ShowState state = minimized ? ShowState::Minimized : ShowState::Normal;
+        Report("a minimise or restore", [&](EventSink& sink) { sink.OnShowStateChanged(window_, state); });
+    }
+}
+
+void TopLevelWindow::paintEvent(QPaintEvent* /*event*/) {
+    // Qt has already filled the background; the window system paints the rest.
+    painting_ = true;
+    Report("a paint request", [this](EventSink& sink) { sink.OnPaint(window_); });
+    painter_.reset();
+    painting_ = false;
+}
+
+}  // namespace display::qt

@@ -1,0 +1,54 @@
+// A top-level window's widget: a dialog's frame and client area.
+#pragma once
+
+#include "display_driver.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+namespace display::qt {
+
+class EventReporter;
+
+// Reports the close button, Escape and Enter, minimise and restore, and paint
+// requests to the window system. It never closes itself: the window system
+// decides and destroys it.
+class TopLevelWindow final : public QWidget {
+public:
+    TopLevelWindow(EventReporter& reporter, WindowId window, const WindowDesc& desc);
+    ~TopLevelWindow() override;
+
+    void SetIcon(IconSlot slot, const IconImage* icon);
+    // Shows, minimises or hides the window for the window system, which
+    // hears nothing back about a change it made itself.
+    void SetShowState(ShowState state);
+    // Draws into the client area while the window system handles a paint
+    // request from this window; at any other time there is nothing to draw on.
+    void DrawIcon(int x, int y, const IconImage& icon);
+    // The window system destroyed the window: report nothing from now on.
+    void Detach() { detached_ = true; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    template <typename Call>
+    void Report(const char* event, Call&& call);
+
+    EventReporter& reporter_;
+    WindowId window_;
+    bool detached_ = false;
+    bool settingState_ = false;
+    QPixmap smallIcon_;
+    QPixmap bigIcon_;
+    bool painting_ = false;
+    std::optional<QPainter> painter_;  // opened by the first DrawIcon of a paint
+};
+
+}  // namespace display::qt
