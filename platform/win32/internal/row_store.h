@@ -1,0 +1,86 @@
+// The rows of a list view, stored compactly.
+//
+// Every row keeps its cells in one run of bytes inside a block arena:
+//   [lParam, 8 bytes, if set] [image, 4 bytes, if set] { [length, 4 bytes] [text] }...
+// so a row costs its text, four bytes per cell and one 16-byte record, with no
+// allocation of its own. The records sit in a deque, which makes inserting at
+// the front (the newest entry on top) O(1) amortised and keeps indexing O(1).
+//
+// Changing a row writes it again. When the row is the last thing written
+// (insert, then fill its cells, as a program filling a list does) the new
+// bytes replace the old ones in place; otherwise the old bytes become garbage,
+// and the arena is compacted once garbage outweighs the live bytes.
+#pragma once
+
+#include "wintypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win32 {
+
+// Hands out byte runs from large blocks that never move. Only the run handed
+// out last can be given back (and is then reused); any other run stays until
+// the owner rebuilds the arena.
+class ByteArena {
+public:
+    char* Allocate(std::size_t size);
+    void Release(char* bytes, std::size_t size);
+    void Clear();
+    // Bytes handed out and not given back, garbage included.
+    std::size_t Used() const { return used_; }
+
+private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t used_ = 0;
+};
+
+class RowStore {
+public:
+    int Count() const { return static_cast<int>(rows_.size()); }
+    // Adds an empty row at `index` (0 <= index <= Count()).
+    void Insert(int index);
+    void Erase(int index);
+    void Clear();
+
+    // A cell never set reads as empty. Valid until the store next changes.
+    std::string_view Cell(int row, int subItem) const;
+    void SetCell(int row, int subItem, std::string_view text);
+
+    LPARAM Param(int row) const;
+    void SetParam(int row, LPARAM value);
+    int Image(int row) const;
+    void SetImage(int row, int image);
+    UINT State(int row) const;
+    void SetState(int row, UINT state, UINT mask);
+
+private:
+    struct Row {
+        char* bytes = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t bits = 0;  // item state (low 16 bits) and the flags below
+    };
+    static constexpr std::uint32_t kHasParam = 1u << 30;
+    static constexpr std::uint32_t kHasImage = 1u << 31;
+    static constexpr std::uint32_t kStateBits = 0xFFFFu;
+
+    static std::size_t PrefixSize(std::uint32_t bits);
+    // Replaces the row's bytes with scratch_, and compacts when worthwhile.
+    void Store(Row& row);
+    void CompactIfWasteful();
+
+    std::deque<Row> rows_;
+    ByteArena arena_;
+    std::size_t liveBytes_ = 0;
+    std::string scratch_;  // the row being rebuilt; reused to avoid allocations
+};
+
+}  // namespace win32

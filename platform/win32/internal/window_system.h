@@ -1,0 +1,164 @@
+// The window system's state: classes, windows, device contexts, icons, the
+// post queue and the display driver. One instance per process, used from the
+// GUI thread only.
+#pragma once
+
+#include "display_driver.h"
+#include "internal/list_view.h"
+#include "windows.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace win32 {
+
+enum class ClassKind { Application, Dialog, ListView };
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSA info{};  // lpszClassName points at `name`
+    ATOM atom = 0;
+    ClassKind kind = ClassKind::Application;
+};
+
+// What the dialog manager keeps for a dialog window.
+struct DialogState {
+    display::FontUnits units;  // the template font, for dialog units
+    bool ended = false;
+    INT_PTR result = 0;
+};
+
+struct Icon {
+    std::vector<std::uint32_t> pixels;
+    display::IconImage image;  // points into `pixels`
+};
+
+struct Window {
+    HWND handle = nullptr;
+    const WindowClass* windowClass = nullptr;
+    WNDPROC proc = nullptr;
+    HWND parent = nullptr;  // set for WS_CHILD windows
+    HWND owner = nullptr;   // set for top-level windows created with a parent
+    std::vector<HWND> children;
+    // WS_VISIBLE, WS_MINIMIZE and WS_DISABLED in `style` are the window's show
+    // and enable state; there is no second copy of them.
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    std::string text;
+    RECT bounds{};  // the client area: relative to the parent's, or the screen
+    bool needsPaint = false;
+    bool destroying = false;
+    HICON icons[2] = {};  // ICON_SMALL, ICON_BIG
+    std::vector<std::byte> extra;  // cbWndExtra bytes
+    std::unique_ptr<DialogState> dialog;
+    std::unique_ptr<ListView> listView;
+
+    bool Visible() const { return (style & WS_VISIBLE) != 0; }
+    bool Minimized() const { return (style & WS_MINIMIZE) != 0; }
+    bool Child() const { return parent != nullptr; }
+};
+
+inline display::WindowId IdOf(HWND hwnd) { return reinterpret_cast<display::WindowId>(hwnd); }
+inline HWND HandleOf(display::WindowId id) { return reinterpret_cast<HWND>(id); }
+
+class WindowSystem final : public display::EventSink {
+public:
+    static WindowSystem& Instance();
+
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+
+    // ---- The driver
+    display::Driver& Driver();
+    // Destroys every window (on the old driver), empties the post queue, then
+    // installs `driver` (may be null: the next need creates one).
+    void InstallDriver(std::unique_ptr<display::Driver> driver);
+
+    // ---- Classes
+    ATOM AddClass(const WNDCLASSA& info, ClassKind kind);
+    // By name (case-insensitive) or by atom (an integer resource name).
+    const WindowClass* FindClass(LPCSTR nameOrAtom) const;
+
+    // ---- Windows
+    Window* Find(HWND hwnd);
+    HWND Add(std::unique_ptr<Window> window);
+    void Remove(HWND hwnd);
+    std::vector<HWND> TopLevelWindows() const;
+    std::vector<HWND> OwnedBy(HWND owner) const;
+    // The dialog the window is, or is a descendant of; null when none.
+    HWND DialogOf(HWND hwnd);
+    // Whether `hwnd` is a descendant (through WS_CHILD parents) of `ancestor`.
+    bool IsChild(HWND ancestor, HWND hwnd);
+
+    // Shows, hides, minimises or restores the window, sending WM_SHOWWINDOW
+    // and WM_SIZE as its state changes; `tellDriver` is false when the
+    // change came from the driver.
+    void ChangeShowState(HWND hwnd, display::ShowState state, bool tellDriver);
+
+    // ---- Device contexts
+    HDC OpenDC(HWND hwnd);
+    HWND WindowOfDC(HDC dc) const;
+    bool CloseDC(HDC dc);
+
+    // ---- Icons
+    HICON AddIcon(std::unique_ptr<Icon> icon);
+    const Icon* FindIcon(HICON icon) const;
+    HICON CachedIcon(HRSRC resource) const;
+    void CacheIcon(HRSRC resource, HICON icon);
+
+    // ---- The post queue
+    void Post(const MSG& msg) { posted_.push_back(msg); }
+    // Removes and returns the first message for `hwnd` (or any, when null)
+    // within [filterMin, filterMax] (any, when both are 0).
+    std::optional<MSG> TakePosted(HWND hwnd, UINT filterMin, UINT filterMax, bool remove = true);
+    void PostQuit(int exitCode);
+    // The pending WM_QUIT, if any; taking it clears it.
+    std::optional<int> QuitCode() const { return quit_; }
+    void ClearQuit() { quit_.reset(); }
+
+    // ---- Input from the driver
+    void OnCloseRequested(display::WindowId window) override;
+    void OnKeyDown(display::WindowId window, unsigned virtualKey) override;
+    void OnDoubleClick(display::WindowId window, int x, int y) override;
+    void OnShowStateChanged(display::WindowId window, display::ShowState state) override;
+    void OnPaint(display::WindowId window) override;
+
+private:
+    WindowSystem();
+    ~WindowSystem();
+    std::uintptr_t NextHandleValue() { return nextHandle_++; }
+    void RegisterBuiltinClasses();
+
+    std::unique_ptr<display::Driver> driver_;
+    std::vector<std::unique_ptr<WindowClass>> classes_;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows_;
+    std::vector<HWND> creationOrder_;  // live windows, oldest first
+    std::unordered_map<std::uintptr_t, HWND> dcs_;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Icon>> icons_;
+    std::unordered_map<HRSRC, HICON> iconCache_;
+    std::deque<MSG> posted_;
+    std::optional<int> quit_;
+    // One counter for every kind of handle, so that no value ever means two
+    // things and a stale handle is never mistaken for a new one.
+    std::uintptr_t nextHandle_ = 0x10000;
+    ATOM nextAtom_ = 0xC000;
+};
+
+// Copies at most capacity - 1 bytes of `text` and a NUL, never cutting a
+// UTF-8 sequence in half; returns the bytes copied (0 when capacity <= 0).
+int CopyText(std::string_view text, char* buffer, int capacity);
+
+// Integer arithmetic as the dialog manager does it: value * numerator /
+// denominator, rounded to the nearest, halves away from zero.
+int MulDivRound(int value, int numerator, int denominator);
+
+}  // namespace win32
