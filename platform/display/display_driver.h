@@ -43,6 +43,13 @@ struct WindowDesc {
     bool border = false;
     bool modalFrame = false;
     bool appWindow = false;  // shown in the task bar
+
+    // ---- Added by the Qt driver; pending the lead's review. The font of a
+    // ---- top-level window and its controls: a dialog template's DS_SETFONT
+    // ---- face and size, the ones DialogFontUnits measured to lay it out.
+    // ---- Empty or 0: the desktop's font.
+    std::string fontFace;  // UTF-8
+    int fontPointSize = 0;
 };
 
 // A decoded icon image: width * height pixels, rows top-down, each pixel
