@@ -78,6 +78,13 @@ void ListModel::RowsChanged(int first, int last) {
     ScheduleFlush();
 }
 
+void ListModel::RowsRemoved(int /*first*/, int count) {
+    if (count > 0) {
+        needsReset_ = true;
+        ScheduleFlush();
+    }
+}
+
 void ListModel::Flush() {
     flushScheduled_ = false;
     const int total = SourceRowCount();

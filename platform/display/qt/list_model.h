@@ -14,7 +14,8 @@ namespace display::qt {
 // and no text of its own. The window system reports each change (a million
 // single-row inserts for a big list), and the model only notes it; the view
 // is told once, at the next event processing or before it is first shown,
-// with one insert when the changes add one block of rows, else a reset.
+// with one insert when the changes add one block of rows, else a reset (as
+// after a removal, which only ever empties the program's list).
 class ListModel final : public QAbstractTableModel {
 public:
     ListModel(const ListSource* rows, QObject* parent);
@@ -23,6 +24,7 @@ public:
     Qt::Alignment InsertColumn(int index, const ColumnDesc& column);
     void RowsInserted(int first, int count);
     void RowsChanged(int first, int last);
+    void RowsRemoved(int first, int count);
     // Tells the view what changed since it last was told.
     void Flush();
     // The rows are about to go away: shows none from now on.

@@ -42,6 +42,16 @@ bool IsWindowsDialogFace(std::string_view face) {
                        [face](std::string_view each) { return EqualsIgnoringCase(face, each); });
 }
 
+// The font nearest to a dialog's face and size.
+QFont DialogFont(std::string_view typeface, int pointSize) {
+    QFont font = IsWindowsDialogFace(typeface)
+                     ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
+                     : QFont(QString::fromUtf8(typeface.data(), static_cast<qsizetype>(typeface.size())));
+    font.setStyleHint(QFont::SansSerif);  // what stands in for a face that is not installed
+    font.setPointSize(pointSize > 0 ? pointSize : 8);
+    return font;
+}
+
 class QtDriver final : public Driver {
 public:
     QtDriver() = default;
@@ -61,6 +71,8 @@ public:
     void InsertColumn(WindowId list, int index, const ColumnDesc& column) override;
     void RowsInserted(WindowId list, int first, int count) override;
     void RowsChanged(WindowId list, int first, int last) override;
+    void RowsRemoved(WindowId list, int first, int count) override;
+    int RowAtPoint(WindowId list, int x, int y) override;
 
     int MessageBox(const MessageBoxRequest& request) override;
     FontUnits DialogFontUnits(std::string_view typeface, int pointSize) override;
@@ -138,6 +150,9 @@ void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListS
     Window created;
     if (desc.kind == WindowKind::TopLevel || desc.parent == 0) {
         auto* topLevel = new TopLevelWindow(reporter_, window, desc);
+        if (!desc.fontFace.empty() && desc.fontPointSize > 0) {
+            topLevel->setFont(DialogFont(desc.fontFace, desc.fontPointSize));  // its controls inherit it
+        }
         created.topLevel = topLevel;
         created.widget = topLevel;
     } else {
@@ -249,6 +264,17 @@ void QtDriver::RowsChanged(WindowId list, int first, int last) {
     }
 }
 
+void QtDriver::RowsRemoved(WindowId list, int first, int count) {
+    if (ReportView* view = FindList(list)) {
+        view->RowsRemoved(first, count);
+    }
+}
+
+int QtDriver::RowAtPoint(WindowId list, int x, int y) {
+    ReportView* view = FindList(list);
+    return view != nullptr ? view->RowAtPoint(QPoint(x, y)) : -1;
+}
+
 int QtDriver::MessageBox(const MessageBoxRequest& request) {
     EnsureStarted();
     Window* owner = Find(request.owner);
@@ -257,14 +283,9 @@ int QtDriver::MessageBox(const MessageBoxRequest& request) {
 
 FontUnits QtDriver::DialogFontUnits(std::string_view typeface, int pointSize) {
     EnsureStarted();
-    QFont font = IsWindowsDialogFace(typeface)
-                     ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
-                     : QFont(QString::fromUtf8(typeface.data(), static_cast<qsizetype>(typeface.size())));
-    font.setStyleHint(QFont::SansSerif);  // what stands in for a face that is not installed
-    font.setPointSize(pointSize > 0 ? pointSize : 8);
-    // The font's average character width (for the stock sans-serif at 8
-    // points on a 96 dpi screen, 6 by 13 pixels, as on Windows).
-    const QFontMetrics metrics(font);
+    // The font's average character width: for the stock sans-serif at 8
+    // points on a 96 dpi screen, 6 by 13 pixels, as on Windows.
+    const QFontMetrics metrics(DialogFont(typeface, pointSize));
     return FontUnits{metrics.averageCharWidth(), metrics.height()};
 }
 

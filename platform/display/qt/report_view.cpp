@@ -84,6 +84,34 @@ void ReportView::RowsChanged(int first, int last) {
     model_->RowsChanged(first, last);
 }
 
+void ReportView::RowsRemoved(int first, int count) {
+    model_->RowsRemoved(first, count);
+}
+
+int ReportView::RowAtPoint(QPoint client) {
+    if (detached_ || !isVisible()) {
+        return -1;
+    }
+    model_->Flush();  // the rows as the window system has them now
+    const QPoint at = client - ViewportOrigin();
+    if (!viewport()->rect().contains(at)) {
+        return -1;
+    }
+    QModelIndex index = indexAt(at);
+    // A row is the whole width, also right of its last column.
+    const int lastColumn = header()->logicalIndex(header()->count() - 1);
+    if (!index.isValid() && lastColumn >= 0 && at.x() >= header()->sectionViewportPosition(lastColumn)) {
+        index = indexAt(QPoint(header()->sectionViewportPosition(lastColumn), at.y()));
+    }
+    return index.isValid() ? index.row() : -1;
+}
+
+QPoint ReportView::ViewportOrigin() const {
+    // The list's client area starts inside the frame, above the header, as a
+    // report list's does.
+    return viewport()->geometry().topLeft() - contentsRect().topLeft();
+}
+
 void ReportView::Detach() {
     detached_ = true;
     model_->Detach();
@@ -94,9 +122,7 @@ bool ReportView::eventFilter(QObject* watched, QEvent* event) {
     // one; QAbstractItemView::doubleClicked only fires on rows.
     if (watched == viewport() && event->type() == QEvent::MouseButtonDblClick && !detached_) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        // The list's client area starts inside the frame, above the header,
-        // as a report list's does.
-        const QPoint client = viewport()->mapTo(this, mouse->position().toPoint()) - contentsRect().topLeft();
+        const QPoint client = mouse->position().toPoint() + ViewportOrigin();
         reporter_.Report("a double-click", [&](EventSink& sink) { sink.OnDoubleClick(window_, client.x(), client.y()); });
     }
     return QTreeView::eventFilter(watched, event);
@@ -106,6 +132,15 @@ void ReportView::showEvent(QShowEvent* event) {
     // The first frame already has the rows inserted so far.
     model_->Flush();
     QTreeView::showEvent(event);
+    updateGeometries();
+}
+
+void ReportView::updateGeometries() {
+    // QTreeView lays out every row to size its scroll bars; a hidden list
+    // waits for its first show, so that filling it costs nothing per row.
+    if (isVisible()) {
+        QTreeView::updateGeometries();
+    }
 }
 
 }  // namespace display::qt

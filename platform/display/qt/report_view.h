@@ -21,14 +21,21 @@ public:
     void InsertColumn(int index, const ColumnDesc& column);
     void RowsInserted(int first, int count);
     void RowsChanged(int first, int last);
+    void RowsRemoved(int first, int count);
+    // The row under a point of the list's client area, or -1.
+    int RowAtPoint(QPoint client);
     // The window system destroyed the list: report nothing and read no rows.
     void Detach();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    // Where the rows' area (the viewport) starts in the client area.
+    QPoint ViewportOrigin() const;
+
     EventReporter& reporter_;
     WindowId window_;
     bool detached_ = false;

@@ -1,0 +1,272 @@
+// The list view: headings, rows read on demand, double-clicks, no sorting.
+#include "driver_fixture.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+#include <QTreeView>
+
+#include <set>
+
+namespace display::qt::testing {
+namespace {
+
+using Kind = Event::Kind;
+
+class ListViewTest : public DriverTest {
+protected:
+    // The dialog shown with its list and `count` rows.
+    QTreeView* ShowList(int count) {
+        CreateDialog(false);
+        CreateList();
+        InsertRowsAtTop(count);
+        driver->SetShowState(kDialog, ShowState::Normal);
+        ProcessEvents();
+        return WidgetOf<QTreeView>(kList);
+    }
+
+    static QString Shown(const QAbstractItemModel* model, int row, int column) {
+        return model->data(model->index(row, column), Qt::DisplayRole).toString();
+    }
+};
+
+TEST_F(ListViewTest, HeadingsAreLeftAlignedAtTheGivenWidths) {
+    QTreeView* list = ShowList(0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->geometry(), QRect(kListBounds.left, kListBounds.top, kListBounds.Width(), kListBounds.Height()));
+    const QAbstractItemModel* model = list->model();
+    ASSERT_EQ(model->columnCount(), 3);
+    const char* const headings[] = {"Title", "Url", "Last Access"};
+    const int widths[] = {200, 400, 110};
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), headings[column]);
+        EXPECT_EQ(list->header()->sectionSize(column), widths[column]);
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  (Qt::AlignLeft | Qt::AlignVCenter).toInt());
+    }
+    EXPECT_FALSE(list->isSortingEnabled());
+    EXPECT_FALSE(list->rootIsDecorated());
+    EXPECT_TRUE(list->uniformRowHeights());
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
+    struct Case {
+        int format;  // LVCFMT_*
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {0x0, Qt::AlignLeft | Qt::AlignVCenter},
+        {0x1, Qt::AlignRight | Qt::AlignVCenter},
+        {0x2, Qt::AlignHCenter | Qt::AlignVCenter},
+        {0x4000, Qt::AlignLeft | Qt::AlignVCenter},  // other bits do not move the text
+    };
+    CreateDialog(true);
+    WindowDesc desc;
+    desc.kind = WindowKind::ListView;
+    desc.parent = kDialog;
+    desc.bounds = kListBounds;
+    desc.visible = true;
+    rows.rows = {{"a", "b", "c"}};
+    driver->CreateWindow(kList, desc, &rows);
+    // Inserted at the front one after the other: the last one ends up first.
+    for (const Case& each : cases) {
+        driver->InsertColumn(kList, 0, {"Heading", 50, each.format});
+    }
+    ProcessEvents();
+    auto* list = WidgetOf<QTreeView>(kList);
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < 4; ++column) {
+        const Case& expected = cases[3 - column];
+        SCOPED_TRACE(expected.format);
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  expected.alignment.toInt());
+        EXPECT_EQ(model->data(model->index(0, column), Qt::TextAlignmentRole).toInt(), expected.alignment.toInt());
+    }
+}
+
+TEST_F(ListViewTest, VisibleRowsShowTheWindowSystemsTexts) {
+    QTreeView* list = ShowList(50);
+    ASSERT_NE(list, nullptr);
+    rows.rows[1][0] = "Line one\nline two\ttabbed";
+    rows.rows[2][0] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC";
+    driver->RowsChanged(kList, 1, 2);
+    ProcessEvents();
+    const QAbstractItemModel* model = list->model();
+    ASSERT_EQ(model->rowCount(), 50);
+
+    // The newest row is on top, and each drawn row shows its own texts.
+    const QModelIndex top = list->indexAt(QPoint(5, 2));
+    EXPECT_EQ(top.row(), 0);
+    EXPECT_EQ(Shown(model, 0, 0), "Title 49");
+    EXPECT_EQ(Shown(model, 1, 0), "Line one line two tabbed") << "one line per row";
+    EXPECT_EQ(Shown(model, 2, 0), QString::fromUtf8(u8"Grüße — 日本"));
+    const int rowHeight = list->visualRect(top).height();
+    ASSERT_GT(rowHeight, 0);
+    for (int row = 3; row * rowHeight < list->viewport()->height(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex drawn = list->indexAt(QPoint(5, row * rowHeight + rowHeight / 2));
+        ASSERT_EQ(drawn.row(), row);
+        EXPECT_EQ(list->visualRect(drawn).height(), rowHeight) << "one height for all rows";
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(Shown(model, row, column).toStdString(), rows.rows[static_cast<std::size_t>(row)][column]);
+        }
+    }
+
+    // The window, as an artefact for a person to look at.
+    const QImage screenshot = WidgetOf<QWidget>(kDialog)->grab().toImage();
+    EXPECT_TRUE(screenshot.save("display_qt_window.png"));
+    std::set<QRgb> colours;
+    for (int y = 0; y < screenshot.height(); y += 2) {
+        for (int x = 0; x < screenshot.width(); x += 2) {
+            colours.insert(screenshot.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 10u) << "headings and rows drawn";
+}
+
+TEST_F(ListViewTest, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
+    constexpr int kRows = 100'000;
+    CreateDialog(false);
+    CreateList();
+    // Reported one by one at the top, as the program adds them.
+    rows.rows.assign(kRows, {"Title", "https://example.org/", "12:00:00 01/02/24"});
+    for (int i = 0; i < kRows; ++i) {
+        driver->RowsInserted(kList, 0, 1);
+    }
+    auto* list = WidgetOf<QTreeView>(kList);
+    ASSERT_NE(list, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(list->model()->rowCount(), kRows);
+    EXPECT_EQ(rows.cellTextCalls, 0) << "no text read while the window is hidden";
+
+    driver->SetShowState(kDialog, ShowState::Normal);
+    ProcessEvents();
+    (void)WidgetOf<QWidget>(kDialog)->grab();
+    EXPECT_EQ(list->indexAt(QPoint(5, 2)).row(), 0);
+    EXPECT_GT(rows.cellTextCalls, 0);
+    EXPECT_LT(rows.cellTextCalls, 1000) << "only the rows on screen are read";
+}
+
+TEST_F(ListViewTest, RowsInsertedWhileShownReachTheViewInOneBatch) {
+    QTreeView* list = ShowList(10);
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    int inserts = 0;
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    InsertRowsAtTop(500);
+    EXPECT_EQ(model->rowCount(), 10) << "the view hears of the rows at the next event processing";
+    ProcessEvents();
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(model->rowCount(), 510);
+    EXPECT_EQ(Shown(model, 0, 0), "Title 509");
+    EXPECT_EQ(Shown(model, 509, 0), "Title 0");
+}
+
+TEST_F(ListViewTest, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {
+    struct Case {
+        const char* where;
+        int x;
+        int row;  // the row clicked, or -1 for the empty space below the rows
+    };
+    const Case cases[] = {
+        {"on the second row", 300, 1},
+        {"on the first row, right of the last column", 720, 0},
+        {"below the last row", 300, -1},
+    };
+    QTreeView* list = ShowList(3);
+    ASSERT_NE(list, nullptr);
+    const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
+    ASSERT_GT(list->viewport()->height(), 6 * rowHeight) << "room below the rows";
+    ASSERT_GT(list->viewport()->width(), 720) << "room right of the columns";
+    const QPoint viewportInClient = list->viewport()->geometry().topLeft() - list->contentsRect().topLeft();
+    EXPECT_EQ(viewportInClient, QPoint(0, list->header()->height())) << "the header is in the client area";
+
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.where);
+        sink.events.clear();
+        const QPoint at(each.x, each.row >= 0 ? each.row * rowHeight + rowHeight / 2 : 5 * rowHeight);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        const std::vector<Event> clicks = sink.Of(Kind::DoubleClick);
+        ASSERT_EQ(clicks.size(), 1u);
+        EXPECT_EQ(clicks[0].window, kList);
+        EXPECT_EQ(QPoint(clicks[0].x, clicks[0].y), at + viewportInClient);
+        // What the list view asks to tell its parent which row it was.
+        EXPECT_EQ(driver->RowAtPoint(kList, clicks[0].x, clicks[0].y), each.row);
+    }
+
+    sink.events.clear();
+    QTest::mouseDClick(list->header()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    EXPECT_TRUE(sink.Of(Kind::DoubleClick).empty()) << "the header is not the rows area";
+    EXPECT_EQ(driver->RowAtPoint(kList, 20, 5), -1) << "on the header";
+    EXPECT_EQ(driver->RowAtPoint(kList, -1, viewportInClient.y() + 2), -1) << "left of the list";
+}
+
+TEST_F(ListViewTest, RemovedRowsLeaveTheView) {
+    QTreeView* list = ShowList(20);
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    rows.rows.erase(rows.rows.begin() + 5);
+    driver->RowsRemoved(kList, 5, 1);
+    ProcessEvents();
+    ASSERT_EQ(model->rowCount(), 19);
+    EXPECT_EQ(Shown(model, 4, 0), "Title 15");
+    EXPECT_EQ(Shown(model, 5, 0), "Title 13");
+
+    // Emptied and filled again, as a list is refreshed.
+    rows.rows.clear();
+    driver->RowsRemoved(kList, 0, 19);
+    InsertRowsAtTop(2);
+    ProcessEvents();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(Shown(model, 0, 0), "Title 1");
+}
+
+TEST_F(ListViewTest, HeadingClickChangesNeitherOrderNorColumns) {
+    QTreeView* list = ShowList(5);
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    QHeaderView* header = list->header();
+    for (int column : {0, 1, 0}) {
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    }
+    ProcessEvents();
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(Shown(model, row, 0).toStdString(), rows.rows[static_cast<std::size_t>(row)][0]);
+        EXPECT_EQ(Shown(model, row, 0), QString("Title %1").arg(4 - row));
+    }
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(header->visualIndex(column), column);
+    }
+    EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+TEST_F(ListViewTest, ListDestroyedFromItsOwnDoubleClickReadsNoMoreRows) {
+    QTreeView* list = ShowList(5);
+    ASSERT_NE(list, nullptr);
+    sink.onEvent = [&](const Event& event) {
+        if (event.kind == Kind::DoubleClick) {
+            driver->DestroyWindow(kList);
+            rows.rows.clear();  // the window system frees the rows with the list
+        }
+    };
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    ASSERT_EQ(sink.Of(Kind::DoubleClick).size(), 1u);
+    EXPECT_EQ(FindWidget(kList), nullptr);
+    rows.cellTextCalls = 0;
+    driver->RowsInserted(kList, 0, 1);  // a late report changes nothing
+    ProcessEvents();
+    (void)WidgetOf<QWidget>(kDialog)->grab();
+    EXPECT_EQ(rows.cellTextCalls, 0);
+}
+
+}  // namespace
+}  // namespace display::qt::testing

@@ -1,0 +1,112 @@
+// Qt's start: only on the first need, one clear line without a display, and
+// the process locale left alone.
+#include "driver_fixture.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace display::qt::testing {
+namespace {
+
+class StartupTest : public DriverTest {};
+
+TEST_F(StartupTest, QtStartsWithTheFirstWindowNotBefore) {
+    driver->ProcessEvents(false);
+    driver->RowsInserted(kList, 0, 1);
+    EXPECT_EQ(QApplication::instance(), nullptr);
+    CreateDialog(false);
+    EXPECT_NE(QApplication::instance(), nullptr);
+}
+
+// How the program would open its first window or box without a display.
+struct NoDisplayCase {
+    const char* what;
+    const char* platform;  // QT_QPA_PLATFORM, or nullptr for Qt's default
+    const char* display;   // DISPLAY, or nullptr
+    std::function<void(Driver&)> firstUse;
+    const char* reason;  // the expected line after "cannot open a window: ", as a regex
+};
+
+void PrintTo(const NoDisplayCase& each, std::ostream* out) {
+    *out << each.what;
+}
+
+class NoDisplayTest : public StartupTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, PrintsOneLineAndExitsWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without Qt started
+    const NoDisplayCase& each = GetParam();
+    const auto run = [&] {
+        unsetenv("WAYLAND_DISPLAY");
+        each.display != nullptr ? setenv("DISPLAY", each.display, 1) : unsetenv("DISPLAY");
+        each.platform != nullptr ? setenv("QT_QPA_PLATFORM", each.platform, 1) : unsetenv("QT_QPA_PLATFORM");
+        each.firstUse(*driver);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                std::string("^velmora: cannot open a window: ") + each.reason + "\n$");
+}
+
+const auto kOpenWindow = [](Driver& driver) {
+    WindowDesc desc;
+    desc.kind = WindowKind::TopLevel;
+    driver.CreateWindow(1, desc, nullptr);
+};
+const auto kShowMessageBox = [](Driver& driver) { driver.MessageBox({0, "text", "caption", 0}); };
+const auto kAskFontUnits = [](Driver& driver) { driver.DialogFontUnits("MS Sans Serif", 8); };
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutDisplay, NoDisplayTest,
+    ::testing::Values(
+        NoDisplayCase{"no DISPLAY, Qt's default platform", nullptr, nullptr, kOpenWindow,
+                      "no display \\(DISPLAY is not set\\)"},
+        NoDisplayCase{"no DISPLAY, X11 asked for", "xcb", nullptr, kShowMessageBox,
+                      "no display \\(DISPLAY is not set\\)"},
+        NoDisplayCase{"no DISPLAY, Wayland then X11", "wayland;xcb", "", kAskFontUnits,
+                      "no display \\(DISPLAY is not set\\)"},
+        NoDisplayCase{"a display that is not there", "xcb", ":4711", kOpenWindow,
+                      "could not connect to display :4711"},
+        NoDisplayCase{"no such platform", "nosuchplatform", nullptr, kOpenWindow,
+                      "Could not find the Qt platform plugin \"nosuchplatform\"[^\n]*"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& param) { return "Case" + std::to_string(param.index); });
+
+// The same instant formatted as the program formats its dates.
+std::string FormatTime() {
+    std::tm time{};
+    time.tm_year = 2021 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 4;
+    time.tm_hour = 13;
+    time.tm_min = 45;
+    time.tm_sec = 30;
+    time.tm_wday = 4;  // a Thursday
+    char text[64];
+    return std::string(text, std::strftime(text, sizeof text, "%X %x %A %B", &time));
+}
+
+TEST_F(StartupTest, StartingQtDoesNotTakeTheEnvironmentsLocale) {
+    ASSERT_NE(std::setlocale(LC_TIME, "de_DE.UTF-8"), nullptr) << "the German locale is installed";
+    EXPECT_EQ(FormatTime(), "13:45:30 04.03.2021 Donnerstag M\xC3\xA4rz") << "what a German LC_TIME would give";
+    std::setlocale(LC_ALL, "C");
+
+    // Qt sets the locale once per process: a fresh one, where it has not yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto startQtInGerman = [&] {
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        driver->DialogFontUnits("MS Sans Serif", 8);
+        std::fprintf(stderr, "%s|%s|%s|%s\n", FormatTime().c_str(), std::setlocale(LC_NUMERIC, nullptr),
+                     std::setlocale(LC_COLLATE, nullptr), std::setlocale(LC_CTYPE, nullptr));
+        std::fflush(stderr);
+        std::_Exit(0);
+    };
+    // Dates and numbers as before; the character type is Qt's UTF-8 one.
+    EXPECT_EXIT(startQtInGerman(), ::testing::ExitedWithCode(0),
+                "(^|\n)13:45:30 03/04/21 Thursday March\\|C\\|C\\|de_DE.UTF-8\n$");
+}
+
+}  // namespace
+}  // namespace display::qt::testing

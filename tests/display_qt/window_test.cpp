@@ -1,0 +1,246 @@
+// Top-level windows: frame, icons, input reported to the window system, paint.
+#include "driver_fixture.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace display::qt::testing {
+namespace {
+
+using Kind = Event::Kind;
+
+// An icon of one colour.
+struct SolidIcon {
+    SolidIcon(int size, std::uint32_t argb) : pixels(static_cast<std::size_t>(size * size), argb) {
+        image = {size, size, pixels.data()};
+    }
+    std::vector<std::uint32_t> pixels;
+    IconImage image;
+};
+
+class WindowTest : public DriverTest {};
+
+TEST_F(WindowTest, DialogHasItsCaptionAFixedSizeAndNoMaximiseButton) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Velmora");
+    EXPECT_EQ(dialog->size(), QSize(kDialogBounds.Width(), kDialogBounds.Height()));
+    EXPECT_EQ(dialog->minimumSize(), dialog->size()) << "not resizable";
+    EXPECT_EQ(dialog->maximumSize(), dialog->size()) << "not resizable";
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    driver->SetCaption(kDialog, "Verlauf \xC3\xBC\xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC");  // UTF-8
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(u8"Verlauf ü– 日本"));
+}
+
+TEST_F(WindowTest, IconsComeFromBothSlotsAndKeepTheirPixels) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    {
+        SolidIcon big(32, 0xFFFF0000);
+        SolidIcon small(16, 0xFF0000FF);
+        driver->SetIcon(kDialog, IconSlot::Big, &big.image);
+        driver->SetIcon(kDialog, IconSlot::Small, &small.image);
+        big.pixels.assign(big.pixels.size(), 0);  // the window has its own copy
+    }
+    const QIcon icon = dialog->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    EXPECT_EQ(icon.pixmap(32, 32).toImage().pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(5, 5), 0xFF0000FFu);
+
+    driver->SetIcon(kDialog, IconSlot::Small, nullptr);
+    EXPECT_EQ(dialog->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32)}));
+    driver->SetIcon(kDialog, IconSlot::Big, nullptr);
+    EXPECT_TRUE(dialog->windowIcon().isNull());
+}
+
+TEST_F(WindowTest, CloseButtonAsksTheWindowSystemAndTheWindowStays) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    // What the window manager's close button does, through Qt's platform layer.
+    dialog->windowHandle()->close();
+    ProcessEvents();
+    const std::vector<Event> closes = sink.Of(Kind::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].window, kDialog);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(WindowTest, WindowDestroyedFromItsOwnCloseHandlerGoesAfterTheHandler) {
+    CreateDialog(true);
+    CreateList();
+    QPointer<QWidget> dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    sink.onEvent = [&](const Event& event) {
+        if (event.kind == Kind::Close) {
+            driver->DestroyWindow(kList);
+            driver->DestroyWindow(kDialog);
+        }
+    };
+    dialog->windowHandle()->close();
+    EXPECT_EQ(FindWidget(kDialog), nullptr);
+    ASSERT_FALSE(dialog.isNull()) << "still inside its close event";
+    EXPECT_FALSE(dialog->isVisible());
+    ProcessEvents();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(WindowTest, ModalLoopWaitDeliversTheNextInput) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    QTimer::singleShot(20, dialog, [dialog] { dialog->windowHandle()->close(); });
+    while (sink.Of(Kind::Close).empty()) {
+        driver->ProcessEvents(true);
+    }
+    EXPECT_EQ(sink.Of(Kind::Close).size(), 1u);
+}
+
+TEST_F(WindowTest, EscapeAndEnterReachTheDialogAsVirtualKeys) {
+    struct Case {
+        Qt::Key key;
+        unsigned virtualKey;
+    };
+    const Case cases[] = {{Qt::Key_Escape, 0x1B}, {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D}};
+    CreateDialog(true);
+    CreateList();
+    InsertRowsAtTop(3);
+    ProcessEvents();
+    auto* list = WidgetOf<QTreeView>(kList);
+    ASSERT_NE(list, nullptr);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.virtualKey);
+        sink.events.clear();
+        // Pressed in the list, which has the focus, as a user would.
+        QTest::keyClick(list, each.key);
+        const std::vector<Event> keys = sink.Of(Kind::KeyDown);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].window, kDialog);
+        EXPECT_EQ(keys[0].key, each.virtualKey);
+    }
+    sink.events.clear();
+    QTest::keyClick(list, Qt::Key_A);
+    EXPECT_TRUE(sink.Of(Kind::KeyDown).empty()) << "other keys stay with the list";
+}
+
+TEST_F(WindowTest, MinimiseAndRestoreByTheUserAreReportedButNotTheWindowSystemsOwn) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    // What the window manager does, through Qt's platform layer.
+    dialog->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    ProcessEvents();
+    dialog->windowHandle()->setWindowStates(Qt::WindowNoState);
+    ProcessEvents();
+    const std::vector<Event> states = sink.Of(Kind::ShowState);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].window, kDialog);
+    EXPECT_EQ(states[0].state, ShowState::Minimized);
+    EXPECT_EQ(states[1].state, ShowState::Normal);
+
+    sink.events.clear();
+    driver->SetShowState(kDialog, ShowState::Minimized);
+    ProcessEvents();
+    EXPECT_TRUE(dialog->isMinimized());
+    driver->SetShowState(kDialog, ShowState::Normal);
+    ProcessEvents();
+    EXPECT_FALSE(dialog->isMinimized());
+    driver->SetShowState(kDialog, ShowState::Hidden);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(sink.Of(Kind::ShowState).empty());
+}
+
+TEST_F(WindowTest, PaintAsksTheWindowSystemWhichMayDrawAnIcon) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    SolidIcon icon(32, 0xFF00C000);
+    sink.onEvent = [&](const Event& event) {
+        if (event.kind == Kind::Paint) {
+            driver->DrawIcon(kDialog, 100, 50, icon.image);
+        }
+    };
+    const QImage painted = dialog->grab().toImage();
+    ASSERT_FALSE(sink.Of(Kind::Paint).empty());
+    EXPECT_EQ(sink.Of(Kind::Paint)[0].window, kDialog);
+    EXPECT_EQ(painted.pixel(100, 50), 0xFF00C000u);
+    EXPECT_EQ(painted.pixel(131, 81), 0xFF00C000u);
+    EXPECT_NE(painted.pixel(132, 82), 0xFF00C000u);
+    EXPECT_NE(painted.pixel(99, 49), 0xFF00C000u);
+
+    // Outside a paint there is nothing to draw on.
+    driver->DrawIcon(kDialog, 0, 0, icon.image);
+}
+
+TEST_F(WindowTest, ExceptionFromTheWindowSystemStopsAtTheDriver) {
+    CreateDialog(true);
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    sink.onEvent = [](const Event& event) {
+        if (event.kind == Kind::KeyDown) {
+            throw std::runtime_error("no handler for this key");
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(QTest::keyClick(dialog, Qt::Key_Escape));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "velmora: exception in a key press: no handler for this key\n");
+    EXPECT_EQ(sink.Of(Kind::KeyDown).size(), 1u);
+}
+
+TEST_F(WindowTest, DialogFontUnitsComeFromTheNearestFont) {
+    const FontUnits dialogFont = driver->DialogFontUnits("MS Sans Serif", 8);
+    EXPECT_NE(QApplication::instance(), nullptr) << "a font query starts Qt";
+    // The desktop's sans-serif font stands in for every Windows dialog face.
+    for (const char* face : {"MS Shell Dlg", "ms sans serif", "Microsoft Sans Serif"}) {
+        const FontUnits units = driver->DialogFontUnits(face, 8);
+        EXPECT_EQ(units.cx, dialogFont.cx) << face;
+        EXPECT_EQ(units.cy, dialogFont.cy) << face;
+    }
+    EXPECT_GE(dialogFont.cx, 4);
+    EXPECT_GT(dialogFont.cy, dialogFont.cx);
+    EXPECT_LE(dialogFont.cy, 20);
+
+    FontUnits previous = dialogFont;
+    for (int pointSize : {12, 20}) {
+        const FontUnits larger = driver->DialogFontUnits("MS Sans Serif", pointSize);
+        EXPECT_GT(larger.cx, previous.cx) << pointSize;
+        EXPECT_GT(larger.cy, previous.cy) << pointSize;
+        previous = larger;
+    }
+    const FontUnits unknown = driver->DialogFontUnits("No Such Face", 8);
+    EXPECT_GT(unknown.cx, 0);
+    EXPECT_GT(unknown.cy, 0);
+}
+
+TEST_F(WindowTest, DialogAndItsControlsUseTheFontItWasMeasuredWith) {
+    const FontUnits units = driver->DialogFontUnits("MS Shell Dlg", 8);
+    CreateDialog(true);
+    CreateList();
+    QWidget* dialog = WidgetOf<QWidget>(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    const QFontMetrics metrics(dialog->font());
+    EXPECT_EQ(metrics.averageCharWidth(), units.cx);
+    EXPECT_EQ(metrics.height(), units.cy);
+    EXPECT_EQ(WidgetOf<QWidget>(kList)->font(), dialog->font());
+}
+
+}  // namespace
+}  // namespace display::qt::testing
