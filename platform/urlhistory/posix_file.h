@@ -1,0 +1,45 @@
+// Small POSIX file helpers: an owned descriptor, reading a small text file
+// and copying one file's bytes. Errors come back as readable text ("" = ok).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace urlhistory {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens path for reading only.
+UniqueFd OpenForReading(const std::string& path);
+
+// Reads a regular file of at most maxSize bytes into text.
+std::string ReadSmallFile(const std::string& path, std::size_t maxSize, std::string& text);
+
+// Copies everything readable from source into a new file at destination
+// (created with mode 0600; it must not exist yet).
+std::string CopyFileContents(int source, const std::string& destination);
+
+// The text of the current errno.
+std::string ErrnoText();
+
+}  // namespace urlhistory

@@ -1,0 +1,52 @@
+// Finding the history databases inside the profile roots: Firefox's
+// profiles.ini, Chromium's profile folders.
+#pragma once
+
+#include "store_roots.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace urlhistory {
+
+struct FirefoxProfile {
+    std::string name;
+    std::string path;  // absolute
+};
+
+struct ProfilesIni {
+    std::vector<FirefoxProfile> profiles;  // in the file's order
+    std::string error;                     // non-empty when the file is malformed
+};
+
+// Parses the text of a profiles.ini found in iniDir. Only [Profile...]
+// sections matter; each needs a Path, relative to iniDir when IsRelative=1
+// and absolute otherwise.
+ProfilesIni ParseProfilesIni(std::string_view text, const std::string& iniDir);
+
+// A history database that exists and is to be read.
+struct StoreFile {
+    std::string path;
+    StoreFamily family;
+};
+
+// A file that should have led to history but cannot be used.
+struct UnreadableFile {
+    std::string path;
+    std::string reason;
+};
+
+struct DiscoveredStores {
+    std::vector<StoreFile> stores;        // in tie-break order, each database once
+    std::vector<UnreadableFile> failures; // unreadable or malformed profiles.ini
+};
+
+// Looks for history databases under every root that exists. Within a root,
+// Firefox profiles follow their Name; Chromium's "Default" comes before
+// "Profile N", which follow N. A database reached twice (a symlinked root, a
+// profile listed twice) is kept at its first place only.
+DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots);
+
+}  // namespace urlhistory

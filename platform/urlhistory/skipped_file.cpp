@@ -1,0 +1,13 @@
+#include "skipped_file.h"
+
+#include <cstdio>
+
+namespace urlhistory {
+
+void ReportSkippedFile(const std::string& path, const std::string& reason) {
+    // One write, so that the line is not interleaved with other output.
+    const std::string line = "velmora: skipped history file " + path + ": " + reason + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace urlhistory

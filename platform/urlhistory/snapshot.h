@@ -1,0 +1,54 @@
+// Snapshots of a browser's database: a private temporary folder, and copies
+// of a database with the files SQLite keeps beside it, checked for changes
+// made while copying.
+#pragma once
+
+#include <string>
+
+namespace urlhistory {
+
+// A folder only this user can enter (mode 0700), made under $TMPDIR or /tmp
+// and removed with everything in it when the object goes away.
+class PrivateTempDir {
+public:
+    PrivateTempDir() = default;  // holds no folder
+    ~PrivateTempDir();
+    PrivateTempDir(PrivateTempDir&& other) noexcept;
+    PrivateTempDir& operator=(PrivateTempDir&& other) noexcept;
+    PrivateTempDir(const PrivateTempDir&) = delete;
+    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
+
+    // Makes the folder. On failure the object holds no folder and error
+    // says why.
+    static PrivateTempDir Create(std::string& error);
+
+    // Makes a new empty folder inside, with a name of its own.
+    std::string NewSubfolder(std::string& error);
+
+    const std::string& Path() const { return m_path; }
+    bool Valid() const { return !m_path.empty(); }
+
+private:
+    void Remove();
+    std::string m_path;
+    unsigned m_subfolders = 0;
+};
+
+// Removes path and everything below it, following no symbolic link.
+void RemoveTree(const std::string& path);
+
+// The companions SQLite may keep beside a database, by suffix.
+inline constexpr const char* kDatabaseCompanions[] = {"-wal", "-shm", "-journal"};
+
+enum class CopyOutcome {
+    Copied,
+    Torn,    // a source changed while it was copied: try again
+    Failed,  // the source cannot be copied (see the error text)
+};
+
+// Copies database and whichever companions exist into the empty folder
+// destinationDir, under their own names, so that SQLite finds the companions
+// of the copy. Only reads the sources.
+CopyOutcome CopyDatabase(const std::string& database, const std::string& destinationDir, std::string& error);
+
+}  // namespace urlhistory

@@ -1,0 +1,59 @@
+// Where browsers keep their history: the table of profile roots, and the
+// user's base directories those roots hang off.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace urlhistory {
+
+// The database format of a store, which decides how it is read.
+enum class StoreFamily { Firefox, Chromium };
+
+// How the history databases sit inside a root folder.
+enum class RootLayout {
+    FirefoxProfilesIni,     // profiles.ini lists profile folders holding places.sqlite
+    ChromiumProfileFolders, // "Default" and "Profile N" folders holding History
+    ChromiumTopFolder,      // History directly in the root (Opera)
+};
+
+// The base directory a root's relative path starts from.
+enum class RootBase {
+    Home,                // $HOME
+    ConfigHome,          // $XDG_CONFIG_HOME, else ~/.config
+    ChromiumConfigHome,  // $CHROME_CONFIG_HOME, else the config home
+};
+
+struct StoreRoot {
+    RootBase base;
+    std::string_view relativePath;
+    RootLayout layout;
+};
+
+// Every root the service looks at, in the order their records win ties.
+const std::vector<StoreRoot>& KnownStoreRoots();
+
+StoreFamily FamilyOf(RootLayout layout);
+
+// The user's base directories, absolute paths without a trailing slash.
+struct UserDirs {
+    std::string home;
+    std::string configHome;
+    std::string chromiumConfigHome;
+
+    // From the environment as it is now. An unset, empty or relative variable
+    // counts as unset; HOME falls back to the password database.
+    static UserDirs FromEnvironment();
+};
+
+struct ResolvedRoot {
+    std::string path;
+    RootLayout layout;
+};
+
+// The known roots as absolute paths under dirs, in table order. Whether they
+// exist is not checked here.
+std::vector<ResolvedRoot> ResolveRoots(const UserDirs& dirs);
+
+}  // namespace urlhistory

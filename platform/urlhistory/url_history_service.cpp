@@ -1,0 +1,121 @@
+// The URL history service behind CLSID_CUrlHistory: the service object, its
+// class factory, and the static object that registers the factory.
+#include "history_snapshot.h"
+#include "stat_url_enumerator.h"
+#include "urlhist.h"
+
+#include <atomic>
+#include <new>
+
+namespace urlhistory {
+
+namespace {
+
+// Reads the browsers' history; it never changes it, so every method that
+// would refuses with E_ACCESSDENIED.
+class UrlHistoryService final : public IUrlHistoryStg2 {
+public:
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IUrlHistoryStg || riid == IID_IUrlHistoryStg2) {
+            *ppvObject = static_cast<IUrlHistoryStg2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++m_references; }
+    STDMETHOD_(ULONG, Release)() override {
+        const ULONG left = --m_references;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // The stores are looked for now, not when the service was created, so a
+    // browser installed or first run since then is seen.
+    STDMETHOD(EnumUrls)(IEnumSTATURL** ppEnum) override {
+        if (ppEnum == nullptr) return E_POINTER;
+        *ppEnum = nullptr;
+        std::unique_ptr<HistorySnapshot> snapshot = HistorySnapshot::Take(UserDirs::FromEnvironment());
+        if (!snapshot) return E_FAIL;
+        return CreateStatUrlEnumerator(std::move(snapshot), ppEnum);
+    }
+
+    STDMETHOD(AddUrl)(LPCOLESTR, LPCOLESTR, DWORD) override { return E_ACCESSDENIED; }
+    STDMETHOD(DeleteUrl)(LPCOLESTR, DWORD) override { return E_ACCESSDENIED; }
+    STDMETHOD(AddUrlAndNotify)(LPCOLESTR, LPCOLESTR, DWORD, BOOL, IUnknown*, IUnknown*) override {
+        return E_ACCESSDENIED;
+    }
+    STDMETHOD(ClearHistory)() override { return E_ACCESSDENIED; }
+    STDMETHOD(QueryUrl)(LPCOLESTR, DWORD, LPSTATURL) override { return E_NOTIMPL; }
+    STDMETHOD(BindToObject)(LPCOLESTR, REFIID, void** ppvOut) override {
+        if (ppvOut != nullptr) *ppvOut = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    ~UrlHistoryService() = default;
+    std::atomic<ULONG> m_references{1};
+};
+
+class UrlHistoryFactory final : public IClassFactory {
+public:
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppvObject = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++m_references; }
+    STDMETHOD_(ULONG, Release)() override {
+        const ULONG left = --m_references;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    STDMETHOD(CreateInstance)(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
+        if (ppvObject == nullptr) return E_POINTER;
+        *ppvObject = nullptr;
+        if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+        auto* service = new (std::nothrow) UrlHistoryService;
+        if (service == nullptr) return E_OUTOFMEMORY;
+        const HRESULT hr = service->QueryInterface(riid, ppvObject);
+        service->Release();
+        return hr;
+    }
+    STDMETHOD(LockServer)(BOOL) override { return S_OK; }
+
+private:
+    ~UrlHistoryFactory() = default;
+    std::atomic<ULONG> m_references{1};
+};
+
+// Registers the factory while the program runs. The registry is created on
+// first use, so it exists before this object registers and outlives it.
+class Registration {
+public:
+    Registration() {
+        auto* factory = new UrlHistoryFactory;
+        CoRegisterClassObject(CLSID_CUrlHistory, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+        factory->Release();  // the registry holds its own reference
+    }
+    ~Registration() {
+        if (m_cookie != 0) CoRevokeClassObject(m_cookie);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    DWORD m_cookie = 0;
+};
+
+const Registration g_registration;
+
+}  // namespace
+
+}  // namespace urlhistory

@@ -1,0 +1,90 @@
+#include "utf16.h"
+
+#include "com.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace urlhistory {
+
+namespace {
+
+constexpr WCHAR kReplacement = 0xFFFD;
+
+bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
+
+}  // namespace
+
+LPWSTR CoTaskMemUtf16FromUtf8(const char* text, std::size_t size) {
+    // No sequence yields more UTF-16 units than it has bytes (a 4-byte
+    // sequence makes a surrogate pair; U+FFFD replaces at least one byte), so
+    // size + 1 units always suffice and the text is read only once.
+    auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((size + 1) * sizeof(WCHAR)));
+    if (out == nullptr) return nullptr;
+
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    WCHAR* w = out;
+    while (i < size) {
+        // Plain ASCII, eight bytes at a time.
+        if (size - i >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, in + i, 8);
+            if ((chunk & 0x8080808080808080ull) == 0) {
+                for (int k = 0; k < 8; ++k) *w++ = in[i + k];
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            *w++ = lead;
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the allowed range of its second
+        // byte, which excludes overlong forms, surrogates and values above
+        // U+10FFFF.
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        std::uint32_t cp = 0;
+        if (InRange(lead, 0xC2, 0xDF)) { length = 2; cp = lead & 0x1Fu; }
+        else if (InRange(lead, 0xE0, 0xEF)) {
+            length = 3; cp = lead & 0x0Fu;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (InRange(lead, 0xF0, 0xF4)) {
+            length = 4; cp = lead & 0x07u;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        // Consume the longest well-formed prefix; if it is not a whole
+        // sequence it is replaced by one U+FFFD.
+        std::size_t taken = 1;
+        if (length != 0) {
+            while (taken < length && i + taken < size) {
+                const unsigned char next = in[i + taken];
+                const bool fits = taken == 1 ? InRange(next, low, high) : InRange(next, 0x80, 0xBF);
+                if (!fits) break;
+                cp = (cp << 6) | (next & 0x3Fu);
+                ++taken;
+            }
+        }
+        i += taken;
+        if (length == 0 || taken < length) {
+            *w++ = kReplacement;
+        } else if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *w++ = static_cast<WCHAR>(0xD800 + (cp >> 10));
+            *w++ = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
+        } else {
+            *w++ = static_cast<WCHAR>(cp);
+        }
+    }
+    *w = 0;
+    return out;
+}
+
+}  // namespace urlhistory

@@ -1,0 +1,186 @@
+#include "browser_processes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fixture {
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// ---- ChildProcess ---------------------------------------------------------
+
+namespace {
+
+std::vector<char*> CStrings(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           const std::string& logPath, const std::vector<std::pair<int, int>>& fds) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    for (const auto& [childFd, parentFd] : fds) posix_spawn_file_actions_adddup2(&actions, parentFd, childFd);
+    const int error = posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, CStrings(argv).data(), CStrings(env).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_ended) return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_ended = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void ChildProcess::Signal(int signal) {
+    if (!m_ended) kill(m_pid, signal);
+}
+
+// ---- Browsers -------------------------------------------------------------
+
+std::vector<std::string> BrowserEnvironment(const ScratchHome& scratch) {
+    const std::string browserTmp = scratch.Root() + "/browser-tmp";
+    MakeDirs(browserTmp);
+    const char* path = std::getenv("PATH");
+    return {
+        "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
+        "HOME=" + scratch.Home(),
+        "XDG_CONFIG_HOME=" + scratch.InHome(".config"),
+        "XDG_CACHE_HOME=" + scratch.InHome(".cache"),
+        "XDG_DATA_HOME=" + scratch.InHome(".local/share"),
+        "TMPDIR=" + browserTmp,
+        "LANG=C.UTF-8",
+        // Makes Firefox honour the remote-settings server pref (a dead one).
+        "MOZ_REMOTE_SETTINGS_DEVTOOLS=1",
+    };
+}
+
+std::vector<std::string> ChromiumCommand(const std::string& program, const std::string& userDataDir) {
+    std::vector<std::string> command = {
+        program,
+        "--headless=new",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--password-store=basic",
+        // Every name resolves to nothing and every connection goes to a dead
+        // proxy, except 127.0.0.1.
+        "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+        "--proxy-server=http://127.0.0.1:9",
+        "--disable-features=OptimizationHints,OptimizationHintsFetching,OptimizationGuideModelDownloading,"
+        "OptimizationTargetPrediction,NetworkTimeServiceQuerying",
+        "--user-data-dir=" + userDataDir,
+    };
+    if (geteuid() == 0) command.push_back("--no-sandbox");  // Chromium refuses to run as root with its sandbox
+    return command;
+}
+
+RunningChromium::RunningChromium(const std::string& program, const ScratchHome& scratch,
+                                 const std::string& userDataDir) {
+    int toBrowser[2], fromBrowser[2];
+    if (pipe2(toBrowser, O_CLOEXEC) != 0 || pipe2(fromBrowser, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> command = ChromiumCommand(program, userDataDir);
+    command.push_back("--remote-debugging-pipe");  // commands on fd 3, answers on fd 4
+    command.push_back("about:blank");
+    // The child's ends are moved above 3 and 4 first, so that placing one
+    // cannot overwrite the other.
+    const int childIn = fcntl(toBrowser[0], F_DUPFD_CLOEXEC, 10);
+    const int childOut = fcntl(fromBrowser[1], F_DUPFD_CLOEXEC, 10);
+    close(toBrowser[0]);
+    close(fromBrowser[1]);
+    m_process.emplace(command, BrowserEnvironment(scratch), scratch.Root() + "/chromium.log",
+                      std::vector<std::pair<int, int>>{{3, childIn}, {4, childOut}});
+    close(childIn);
+    close(childOut);
+    m_toBrowser = toBrowser[1];
+    m_fromBrowser = fromBrowser[0];
+}
+
+RunningChromium::~RunningChromium() {
+    close(m_toBrowser);
+    close(m_fromBrowser);
+    // m_process kills Chromium if Close() did not end it.
+}
+
+// Sends one DevTools command and returns its answer ("" on a timeout).
+// Messages are JSON texts each ended by a NUL byte.
+std::string RunningChromium::Call(const std::string& method, const std::string& params) {
+    const int id = m_nextId++;
+    const std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
+    if (write(m_toBrowser, message.c_str(), message.size() + 1) != static_cast<ssize_t>(message.size() + 1)) return {};
+    const std::string idField = "\"id\":" + std::to_string(id) + ",";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        for (std::size_t end; (end = m_pending.find('\0')) != std::string::npos;) {
+            std::string answer = m_pending.substr(0, end);
+            m_pending.erase(0, end + 1);
+            if (answer.find(idField) != std::string::npos) return answer;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{m_fromBrowser, POLLIN, 0};
+        if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) return {};
+        char buffer[65536];
+        const ssize_t got = read(m_fromBrowser, buffer, sizeof buffer);
+        if (got <= 0) return {};
+        m_pending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool RunningChromium::Open(const std::string& url) {
+    return Call("Target.createTarget", "{\"url\":\"" + url + "\"}").find("\"targetId\"") != std::string::npos;
+}
+
+bool RunningChromium::Close() {
+    Call("Browser.close", "{}");
+    const std::optional<int> status = m_process->Wait(std::chrono::seconds(30));
+    return status && *status == 0;
+}
+
+std::string FirefoxOfflinePrefs() {
+    return ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/firefox-offline-user.js");
+}
+
+}  // namespace fixture

@@ -1,0 +1,77 @@
+// Running the real browsers for the tests: finding them, starting them as
+// child processes in a scratch home with flags and prefs that keep them on
+// 127.0.0.1, talking to a running Chromium, and stopping only what was
+// started, by process id.
+#pragma once
+
+#include "history_fixture.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fixture {
+
+// The full path of a program on PATH, or "".
+std::string FindProgram(const std::string& name);
+
+class ChildProcess {
+public:
+    // Starts argv[0] (a full path) with exactly env as its environment, its
+    // output appended to logPath. fds: (descriptor in the child, descriptor
+    // here) pairs handed to the child.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& logPath,
+                 const std::vector<std::pair<int, int>>& fds = {});
+    // A child still running then is killed: by then nothing of it is needed.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // The exit status once it has ended within timeout; nothing if it still runs.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    void Signal(int signal);
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};
+
+// The environment a browser runs in: everything it writes stays in the
+// scratch folder.
+std::vector<std::string> BrowserEnvironment(const ScratchHome& scratch);
+
+// Chromium's command line up to the URL, for a profile in userDataDir.
+std::vector<std::string> ChromiumCommand(const std::string& program, const std::string& userDataDir);
+
+// A running Chromium driven over its DevTools pipe (--remote-debugging-pipe).
+class RunningChromium {
+public:
+    RunningChromium(const std::string& program, const ScratchHome& scratch, const std::string& userDataDir);
+    ~RunningChromium();
+    RunningChromium(const RunningChromium&) = delete;
+    RunningChromium& operator=(const RunningChromium&) = delete;
+
+    // Opens url in a new tab; true once Chromium has made the tab.
+    bool Open(const std::string& url);
+    // Asks Chromium to quit cleanly and waits for it; true when it has.
+    bool Close();
+
+private:
+    std::string Call(const std::string& method, const std::string& params);
+
+    int m_toBrowser = -1;
+    int m_fromBrowser = -1;
+    int m_nextId = 1;
+    std::string m_pending;
+    std::optional<ChildProcess> m_process;
+};
+
+// The prefs that keep Firefox on 127.0.0.1 and make it keep its history.
+std::string FirefoxOfflinePrefs();
+
+}  // namespace fixture

@@ -1,0 +1,345 @@
+#include "history_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <dirent.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fixture {
+
+// ---- Files and folders ----------------------------------------------------
+
+void MakeDirs(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+            throw std::runtime_error("mkdir " + prefix + ": " + std::strerror(errno));
+        if (slash == std::string::npos) return;
+    }
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    MakeDirs(path.substr(0, path.rfind('/')));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void RemoveTree(const std::string& path) {
+    nftw(
+        path.c_str(),
+        [](const char* entry, const struct stat*, int, FTW*) {
+            chmod(entry, 0700);  // a test may have made something unreadable
+            std::remove(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::vector<std::string> EntriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+std::map<std::string, std::string> FilesBelow(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : EntriesOf(dir)) {
+        const std::string path = dir + "/" + name;
+        struct stat info{};
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            for (auto& [sub, bytes] : FilesBelow(path)) files[name + "/" + sub] = std::move(bytes);
+        } else {
+            files[name] = S_ISREG(info.st_mode) ? ReadFile(path) : "<not a regular file>";
+        }
+    }
+    return files;
+}
+
+// ---- The scratch home -----------------------------------------------------
+
+ScratchHome::ScratchHome() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/urlhistory-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    m_root = pattern;
+    m_home = m_root + "/home";
+    m_tmp = m_root + "/tmp";
+    MakeDirs(m_home);
+    MakeDirs(m_tmp);
+    SetEnv("HOME", m_home);
+    SetEnv("TMPDIR", m_tmp);
+    for (const char* name : {"XDG_CONFIG_HOME", "CHROME_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        SetEnv(name, "");
+        unsetenv(name);
+    }
+}
+
+ScratchHome::~ScratchHome() {
+    for (const auto& [name, value] : m_savedEnv) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    RemoveTree(m_root);
+}
+
+void ScratchHome::SetEnv(const char* name, const std::string& value) {
+    if (!m_savedEnv.contains(name)) {
+        const char* old = std::getenv(name);
+        m_savedEnv[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name, value.c_str(), 1);
+}
+
+// ---- History databases ----------------------------------------------------
+
+namespace {
+
+struct Database {
+    explicit Database(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path + ": " + sqlite3_errmsg(db));
+    }
+    ~Database() { sqlite3_close(db); }
+    void Exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message != nullptr ? message : "unknown error";
+            sqlite3_free(message);
+            throw std::runtime_error("SQL failed: " + text + "\n" + sql);
+        }
+    }
+    sqlite3* db = nullptr;
+};
+
+void InsertRows(Database& database, Browser browser, const std::vector<Row>& rows) {
+    const char* sql = browser == Browser::Firefox
+                          ? "INSERT INTO moz_places (id, url, title, hidden, last_visit_date, visit_count, guid, url_hash)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'guid' || ?1, ?1)"
+                          : "INSERT INTO urls (id, url, title, hidden, last_visit_time, visit_count)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(database.db, sql, -1, &insert, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(database.db));
+    database.Exec("BEGIN");
+    for (const Row& row : rows) {
+        sqlite3_bind_int64(insert, 1, row.id);
+        sqlite3_bind_text(insert, 2, row.url.data(), static_cast<int>(row.url.size()), SQLITE_TRANSIENT);
+        if (row.title) sqlite3_bind_text(insert, 3, row.title->data(), static_cast<int>(row.title->size()), SQLITE_TRANSIENT);
+        else sqlite3_bind_null(insert, 3);
+        sqlite3_bind_int(insert, 4, row.hidden);
+        if (browser == Browser::Firefox) {
+            if (row.lastVisit) sqlite3_bind_int64(insert, 5, *row.lastVisit);
+            else sqlite3_bind_null(insert, 5);
+        } else {
+            sqlite3_bind_int64(insert, 5, row.lastVisit ? *row.lastVisit + kMicrosFrom1601To1970 : 0);
+        }
+        sqlite3_bind_int(insert, 6, row.lastVisit ? 1 : 0);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            const std::string error = sqlite3_errmsg(database.db);
+            sqlite3_finalize(insert);
+            throw std::runtime_error("insert failed: " + error);
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    database.Exec("COMMIT");
+}
+
+}  // namespace
+
+std::string SchemaSql(Browser browser) {
+    return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) +
+                    (browser == Browser::Firefox ? "/firefox-places.sql" : "/chromium-history.sql"));
+}
+
+void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows) {
+    MakeDirs(path.substr(0, path.rfind('/')));
+    Database database(path);
+    database.Exec(SchemaSql(browser));
+    InsertRows(database, browser, rows);
+}
+
+void AddFirefoxRowsToWalOnly(const std::string& path, const std::vector<Row>& rows) {
+    Database database(path);
+    database.Exec("PRAGMA wal_autocheckpoint = 0");
+    sqlite3_db_config(database.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    InsertRows(database, Browser::Firefox, rows);
+}
+
+void ExecSql(const std::string& path, const std::string& sql) {
+    Database database(path);
+    database.Exec(sql);
+}
+
+bool HeldUnderExclusiveLock(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // SQLite's exclusive lock is a write lock on the "shared" byte range
+    // just above its pending byte at 1 GiB.
+    constexpr off_t kPendingByte = 0x40000000;
+    struct flock probe{};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kPendingByte + 2;
+    probe.l_len = 510;
+    const bool locked = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+    close(fd);
+    return locked;
+}
+
+// ---- Running the service --------------------------------------------------
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        else
+            out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Record& record) {
+    return os << "{" << Utf8(record.url) << " | \"" << Utf8(record.title) << "\" | " << record.lastVisited << "}";
+}
+
+Enumeration EnumerateHistory() {
+    Enumeration result;
+    EXPECT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    IUrlHistoryStg2* history = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
+                                  reinterpret_cast<void**>(&history));
+    EXPECT_EQ(hr, S_OK) << "CoCreateInstance";
+    if (history != nullptr) {
+        IEnumSTATURL* records = nullptr;
+        result.enumResult = history->EnumUrls(&records);
+        EXPECT_EQ(SUCCEEDED(result.enumResult), records != nullptr);
+        while (records != nullptr) {
+            STATURL statUrl{};
+            ULONG fetched = 0;
+            hr = records->Next(1, &statUrl, &fetched);
+            if (FAILED(hr) || fetched == 0) {
+                EXPECT_EQ(hr, S_FALSE) << "the end of the records";
+                break;
+            }
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(statUrl.cbSize, sizeof(STATURL));
+            EXPECT_NE(statUrl.pwcsUrl, nullptr);
+            EXPECT_NE(statUrl.pwcsTitle, nullptr);
+            EXPECT_EQ(FileTimeToUInt64(statUrl.ftLastUpdated), FileTimeToUInt64(statUrl.ftLastVisited));
+            EXPECT_EQ(FileTimeToUInt64(statUrl.ftExpires), 0u);
+            EXPECT_EQ(statUrl.dwFlags, 0u);
+            result.records.push_back(Record{statUrl.pwcsUrl != nullptr ? statUrl.pwcsUrl : u"",
+                                            statUrl.pwcsTitle != nullptr ? statUrl.pwcsTitle : u"",
+                                            FileTimeToUInt64(statUrl.ftLastVisited)});
+            CoTaskMemFree(statUrl.pwcsUrl);
+            CoTaskMemFree(statUrl.pwcsTitle);
+        }
+        if (records != nullptr) {
+            EXPECT_EQ(records->Release(), 0u);
+        }
+        EXPECT_EQ(history->Release(), 0u);
+    }
+    CoUninitialize();
+    return result;
+}
+
+// ---- Permissions ----------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kFileAccessOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool AdjustEffectiveCapabilities(bool enable) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    if (enable) data[0].effective |= kFileAccessOverrides & data[0].permitted;
+    else data[0].effective &= ~kFileAccessOverrides;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+PermissionsEnforced::PermissionsEnforced() {
+    if (geteuid() != 0) return;
+    m_dropped = AdjustEffectiveCapabilities(false);
+    if (!m_dropped) throw std::runtime_error("cannot drop CAP_DAC_OVERRIDE: " + std::string(std::strerror(errno)));
+}
+
+PermissionsEnforced::~PermissionsEnforced() {
+    if (m_dropped) AdjustEffectiveCapabilities(true);
+}
+
+// ---- stderr ---------------------------------------------------------------
+
+StderrCapture::StderrCapture() {
+    std::fflush(stderr);
+    char path[] = "/tmp/urlhistory-stderr-XXXXXX";
+    m_file = mkstemp(path);
+    if (m_file < 0) throw std::runtime_error("mkstemp failed");
+    unlink(path);
+    m_saved = dup(STDERR_FILENO);
+    dup2(m_file, STDERR_FILENO);
+}
+
+StderrCapture::~StderrCapture() {
+    Lines();
+}
+
+std::vector<std::string> StderrCapture::Lines() {
+    if (m_saved < 0) return m_lines;
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+    m_saved = -1;
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    lseek(m_file, 0, SEEK_SET);
+    while ((got = read(m_file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    close(m_file);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) m_lines.push_back(line);
+    return m_lines;
+}
+
+}  // namespace fixture

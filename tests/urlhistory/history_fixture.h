@@ -1,0 +1,157 @@
+// Test fixtures for the URL history service: a scratch home the service is
+// pointed at, history databases made with the browsers' real schemas, a way
+// to run the whole enumeration through COM, and stderr capture.
+#pragma once
+
+#include "com.h"
+#include "urlhist.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// Names the cases of a parameterised test after their "name" member.
+struct CaseName {
+    template <typename ParamInfo>
+    std::string operator()(const ParamInfo& testCase) const {
+        return testCase.param.name;
+    }
+};
+
+// ---- Time -----------------------------------------------------------------
+
+// Microseconds since 1970 UTC: the unit the fixtures' rows are written in.
+using UnixMicros = std::int64_t;
+inline constexpr std::int64_t kMicrosFrom1601To1970 = 11'644'473'600'000'000;
+// The FILETIME ticks (100 ns since 1601 UTC) of a time in UnixMicros.
+constexpr ULONGLONG Ticks(UnixMicros t) {
+    return static_cast<ULONGLONG>(t + kMicrosFrom1601To1970) * 10;
+}
+
+// ---- Files and folders ----------------------------------------------------
+
+void MakeDirs(const std::string& path);  // like mkdir -p
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+void RemoveTree(const std::string& path);
+// Every file below dir (relative path -> bytes), to prove nothing changed.
+std::map<std::string, std::string> FilesBelow(const std::string& dir);
+// The names directly inside dir.
+std::vector<std::string> EntriesOf(const std::string& dir);
+
+// ---- The scratch home -----------------------------------------------------
+
+// A fresh folder with home/ and tmp/ inside, removed afterwards. While it
+// lives, HOME and TMPDIR point into it and XDG_CONFIG_HOME,
+// CHROME_CONFIG_HOME and XDG_DATA_HOME are unset; the environment is
+// restored afterwards.
+class ScratchHome {
+public:
+    ScratchHome();
+    ~ScratchHome();
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+
+    const std::string& Root() const { return m_root; }
+    const std::string& Home() const { return m_home; }
+    const std::string& TempDir() const { return m_tmp; }  // the service's TMPDIR
+    std::string InHome(const std::string& relative) const { return m_home + "/" + relative; }
+    // Sets an environment variable for the scratch's lifetime.
+    void SetEnv(const char* name, const std::string& value);
+
+private:
+    std::string m_root, m_home, m_tmp;
+    std::map<std::string, std::optional<std::string>> m_savedEnv;
+};
+
+// ---- History databases ----------------------------------------------------
+
+enum class Browser { Firefox, Chromium };
+
+// One row of a history table. A missing visit is NULL in Firefox's
+// last_visit_date and 0 in Chromium's last_visit_time (never visited).
+struct Row {
+    std::int64_t id;
+    std::string url;
+    std::optional<std::string> title;  // nullopt: NULL
+    std::optional<UnixMicros> lastVisit;
+    int hidden = 0;
+};
+
+// Creates the database at path (and its folders) with the browser's schema
+// and the rows. Firefox's is in WAL mode, fully checkpointed when this returns.
+void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows);
+// Adds Firefox rows that stay only in places.sqlite-wal, as a running Firefox
+// leaves them.
+void AddFirefoxRowsToWalOnly(const std::string& path, const std::vector<Row>& rows);
+// The schema text captured from the real browser.
+std::string SchemaSql(Browser browser);
+// Runs SQL on a database, failing the test on an error.
+void ExecSql(const std::string& path, const std::string& sql);
+
+// True when another process holds SQLite's exclusive lock on the database,
+// as a running browser does. Asks the kernel; SQLite is not involved and
+// nothing is created beside the file.
+bool HeldUnderExclusiveLock(const std::string& path);
+
+// ---- Running the service --------------------------------------------------
+
+struct Record {
+    std::u16string url;
+    std::u16string title;
+    ULONGLONG lastVisited = 0;
+    friend bool operator==(const Record&, const Record&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Record& record);
+std::string Utf8(const std::u16string& text);
+
+struct Enumeration {
+    HRESULT enumResult = E_UNEXPECTED;
+    std::vector<Record> records;
+};
+
+// What CollectHistory does: CoCreateInstance, EnumUrls, Next(1) until the
+// end, release. Checks every record's fixed fields on the way.
+Enumeration EnumerateHistory();
+
+// ---- Permissions ----------------------------------------------------------
+
+// Makes file permissions count for the calling thread while it lives. Root
+// reads any file whatever its mode; this drops the capabilities that let it
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) from the thread's effective set and
+// restores them afterwards. For other users it does nothing.
+class PermissionsEnforced {
+public:
+    PermissionsEnforced();
+    ~PermissionsEnforced();
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
+// ---- stderr ---------------------------------------------------------------
+
+// Collects what is written to file descriptor 2 while it lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Stops capturing (once) and returns the lines written.
+    std::vector<std::string> Lines();
+
+private:
+    int m_saved = -1;
+    int m_file = -1;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace fixture

@@ -1,0 +1,282 @@
+// Reading while a browser has its database open: visits only in the
+// write-ahead log, databases under another process's exclusive lock, a
+// transaction in progress. The browser's files stay as they were and the
+// private copies are gone once the enumerator is released.
+#include "history_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixture::Browser;
+using fixture::Record;
+using fixture::Row;
+using fixture::Ticks;
+
+constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
+constexpr fixture::UnixMicros kChromiumT = kT + fixture::kMicrosFrom1601To1970;
+
+const char* const kFirefoxIni = ".mozilla/firefox/profiles.ini";
+const char* const kFirefoxProfile = ".mozilla/firefox/p.default";
+const char* const kChromiumProfile = ".config/chromium/Default";
+
+std::vector<Record> RecordsOf(const std::vector<Row>& rows) {
+    std::vector<Record> records;
+    for (const Row& row : rows)
+        records.push_back({std::u16string(row.url.begin(), row.url.end()),
+                           std::u16string(row.title->begin(), row.title->end()), Ticks(*row.lastVisit)});
+    return records;
+}
+
+const std::vector<Row> kCommitted = {
+    {1, "https://committed-1.example/", "one", kT + 1},
+    {2, "https://committed-2.example/", "two", kT + 2},
+};
+
+// A process that opens a database, runs some SQL and then keeps the
+// connection, with whatever locks and open transaction it has, until it is
+// told to end. This is how a running browser holds its history.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, const std::string& sql) {
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0) throw std::runtime_error("pipe");
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(go[1]);
+            sqlite3* db = nullptr;
+            char status = 'x';
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                status = 'k';
+            (void)!write(ready[1], &status, 1);
+            (void)!read(go[0], &status, 1);
+            _exit(0);  // like a crash: nothing is committed or cleaned up on the way out
+        }
+        close(ready[1]);
+        close(go[0]);
+        m_go = go[1];
+        char status = 0;
+        m_ready = read(ready[0], &status, 1) == 1 && status == 'k';
+        close(ready[0]);
+    }
+    ~LockHolder() {
+        close(m_go);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool Ready() const { return m_ready; }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_ready = false;
+};
+
+struct LockCase {
+    const char* name;
+    Browser browser;
+    // Run by the lock holder after the committed rows are in place.
+    std::string sql;
+    std::vector<Row> alsoDelivered;  // rows that sql commits
+    const char* companion;           // a file the browser's state has beside the database
+    bool companionHasData;           // the journal may be empty between transactions
+};
+
+const std::vector<LockCase> kLockCases = {
+    {"FirefoxWithVisitsInTheLog",
+     Browser::Firefox,
+     "PRAGMA locking_mode = EXCLUSIVE; PRAGMA wal_autocheckpoint = 0;"
+     "INSERT INTO moz_places (id, url, title, hidden, last_visit_date, guid) VALUES"
+     " (3, 'https://in-log.example/', 'in the log', 0, " + std::to_string(kT + 3) + ", 'g3');",
+     {{3, "https://in-log.example/", "in the log", kT + 3}},
+     "-wal",
+     true},
+    {"ChromiumIdleBetweenCommits",
+     Browser::Chromium,
+     "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = TRUNCATE;"
+     "INSERT INTO urls (id, url, title, last_visit_time) VALUES"
+     " (3, 'https://latest.example/', 'latest', " + std::to_string(kChromiumT + 3) + ");",
+     {{3, "https://latest.example/", "latest", kT + 3}},
+     "-journal",
+     false},
+    {"ChromiumInTheMiddleOfATransaction",
+     Browser::Chromium,
+     // A small cache makes SQLite write changed pages into the database
+     // before the commit; the hot journal holds the pages as they were.
+     "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = 10; BEGIN;"
+     "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+     " INSERT INTO urls (id, url, title, last_visit_time)"
+     " SELECT i, 'https://uncommitted.example/' || i, printf('%.300c', 'u'), " + std::to_string(kChromiumT) + " + i"
+     " FROM n;",
+     {},
+     "-journal",
+     true},
+};
+
+class LockedStoreTest : public testing::TestWithParam<LockCase> {};
+
+TEST_P(LockedStoreTest, IsReadWithoutTouchingTheBrowsersFiles) {
+    const LockCase& lockCase = GetParam();
+    fixture::ScratchHome scratch;
+    const bool firefox = lockCase.browser == Browser::Firefox;
+    const std::string profile = scratch.InHome(firefox ? kFirefoxProfile : kChromiumProfile);
+    const std::string database = profile + (firefox ? "/places.sqlite" : "/History");
+    if (firefox) fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    fixture::WriteStore(lockCase.browser, database, kCommitted);
+
+    LockHolder browser(database, lockCase.sql);
+    ASSERT_TRUE(browser.Ready());
+    ASSERT_TRUE(fixture::HeldUnderExclusiveLock(database));
+    struct stat companion{};
+    ASSERT_EQ(stat((database + lockCase.companion).c_str(), &companion), 0);
+    if (lockCase.companionHasData) {
+        EXPECT_GT(companion.st_size, 0);
+    }
+    const auto filesBefore = fixture::FilesBelow(profile);
+
+    fixture::StderrCapture stderrCapture;
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+
+    std::vector<Record> expected = RecordsOf(kCommitted);
+    for (const Record& r : RecordsOf(lockCase.alsoDelivered)) expected.push_back(r);
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(result.records, expected);
+    EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
+    EXPECT_TRUE(fixture::FilesBelow(profile) == filesBefore) << "the browser's files changed";
+    EXPECT_TRUE(fixture::HeldUnderExclusiveLock(database));
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, LockedStoreTest, testing::ValuesIn(kLockCases), fixture::CaseName());
+
+TEST(SnapshotTest, VisitsOnlyInTheWriteAheadLogAreDelivered) {
+    fixture::ScratchHome scratch;
+    const std::string profile = scratch.InHome(kFirefoxProfile);
+    const std::string database = profile + "/places.sqlite";
+    fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    fixture::WriteStore(Browser::Firefox, database, kCommitted);
+    const std::vector<Row> inLog = {{3, "https://log-1.example/", "log one", kT + 3},
+                                    {4, "https://log-2.example/", "log two", kT + 4}};
+    fixture::AddFirefoxRowsToWalOnly(database, inLog);
+
+    // The database file alone does not have them.
+    const std::string mainOnly = scratch.Root() + "/main-only.sqlite";
+    fixture::WriteFile(mainOnly, fixture::ReadFile(database));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(mainOnly.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM moz_places", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+
+    const auto filesBefore = fixture::FilesBelow(profile);
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    std::vector<Record> expected = RecordsOf(kCommitted);
+    for (const Record& r : RecordsOf(inLog)) expected.push_back(r);
+    EXPECT_EQ(result.records, expected);
+    EXPECT_TRUE(fixture::FilesBelow(profile) == filesBefore) << "the browser's files changed";
+}
+
+// The copies live in one private folder under TMPDIR while the enumerator
+// exists, and are gone once it is released.
+TEST(SnapshotTest, CopiesArePrivateAndGoWithTheEnumerator) {
+    fixture::ScratchHome scratch;
+    fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Default/History"), kCommitted);
+    fixture::WriteFile(scratch.InHome(".config/vivaldi/Default/History"), "not a database, but found");
+    fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    fixture::WriteStore(Browser::Firefox, scratch.InHome(kFirefoxProfile) + "/places.sqlite", kCommitted);
+
+    fixture::StderrCapture stderrCapture;
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    IUrlHistoryStg2* history = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
+                               reinterpret_cast<void**>(&history)),
+              S_OK);
+    IEnumSTATURL* records = nullptr;
+    ASSERT_EQ(history->EnumUrls(&records), S_OK);
+
+    const std::vector<std::string> entries = fixture::EntriesOf(scratch.TempDir());
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string folder = scratch.TempDir() + "/" + entries[0];
+    struct stat info{};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, geteuid());
+    // One copy per readable store; the unreadable one's copy is already gone.
+    EXPECT_EQ(fixture::EntriesOf(folder).size(), 2u);
+
+    STATURL statUrl{};
+    ULONG fetched = 0;
+    ASSERT_EQ(records->Next(1, &statUrl, &fetched), S_OK);  // part way through
+    CoTaskMemFree(statUrl.pwcsUrl);
+    CoTaskMemFree(statUrl.pwcsTitle);
+    EXPECT_EQ(records->Release(), 0u);
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+    history->Release();
+    CoUninitialize();
+    EXPECT_EQ(stderrCapture.Lines().size(), 1u);
+}
+
+// A store that turns out damaged part way through stops with its line on
+// stderr; what was read of it stays delivered and the other stores go on.
+TEST(SnapshotTest, StoreDamagedPartWayThroughStopsAlone) {
+    fixture::ScratchHome scratch;
+    const std::string firefoxDb = scratch.InHome(kFirefoxProfile) + "/places.sqlite";
+    fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    std::vector<Row> many;
+    for (int i = 1; i <= 2000; ++i) many.push_back({i, "https://many.example/" + std::to_string(i), std::string(300, 'm'), kT + i});
+    fixture::WriteStore(Browser::Firefox, firefoxDb, many);
+    const std::vector<Row> chromiumRows = {{1, "https://first.example/", "first", kT}, {2, "https://last.example/", "last", kT + 5000}};
+    fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Default/History"), chromiumRows);
+
+    // Zero the page that holds the newest places (the rightmost leaf).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(firefoxDb.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat"
+                                 " WHERE name = 'moz_places' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1",
+                                 -1, &query, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    const long page = sqlite3_column_int64(query, 0);
+    const long pageSize = sqlite3_column_int64(query, 1);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    std::string bytes = fixture::ReadFile(firefoxDb);
+    bytes.replace(static_cast<std::size_t>((page - 1) * pageSize), static_cast<std::size_t>(pageSize),
+                  static_cast<std::size_t>(pageSize), '\0');
+    fixture::WriteFile(firefoxDb, bytes);
+
+    fixture::StderrCapture stderrCapture;
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    const std::vector<std::string> lines = stderrCapture.Lines();
+
+    EXPECT_EQ(result.enumResult, S_OK);
+    ASSERT_GE(result.records.size(), 3u);
+    EXPECT_LT(result.records.size(), 2002u);
+    EXPECT_EQ(result.records.front(), RecordsOf(chromiumRows).front());
+    EXPECT_EQ(result.records.back(), RecordsOf(chromiumRows).back());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(firefoxDb + ": "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("malformed"), std::string::npos) << lines[0];
+}
+
+}  // namespace

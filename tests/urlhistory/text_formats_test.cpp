@@ -1,0 +1,106 @@
+// The two text formats the service reads itself: UTF-8 from the databases
+// (turned into UTF-16) and Firefox's profiles.ini.
+#include "com.h"
+#include "history_fixture.h"
+#include "profile_discovery.h"
+#include "utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Conversion {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+const std::vector<Conversion> kConversions = {
+    {"Empty", "", u""},
+    {"Ascii", "https://example.org/a?b=c", u"https://example.org/a?b=c"},
+    {"LongAsciiThenAccent", "0123456789abcdefghij\xC3\xA9xyz0123456789", u"0123456789abcdefghijéxyz0123456789"},
+    {"TwoAndThreeBytes", "Caf\xC3\xA9 \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC", u"Café – 日本"},
+    {"FourBytesMakeASurrogatePair", "\xF0\x9F\x8E\x89!", u"\U0001F389!"},
+    {"HighestCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    {"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    // Ill-formed input: one U+FFFD per maximal ill-formed part.
+    {"LoneContinuationBytes", "a\x80\xBF" "b", u"a\uFFFD\uFFFDb"},
+    {"OverlongForm", "\xC0\xAF", u"\uFFFD\uFFFD"},
+    {"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"AboveUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"TruncatedAtTheEnd", "ok\xE6\x97", u"ok\uFFFD"},
+    {"TruncatedBeforeAscii", "\xF0\x9F\x8E" "x", u"\uFFFDx"},
+    {"InvalidLeadByte", "\xFF\xFE", u"\uFFFD\uFFFD"},
+};
+
+class Utf16Test : public testing::TestWithParam<Conversion> {};
+
+TEST_P(Utf16Test, ConvertsIntoTaskMemory) {
+    const Conversion& c = GetParam();
+    LPWSTR converted = urlhistory::CoTaskMemUtf16FromUtf8(c.utf8.data(), c.utf8.size());
+    ASSERT_NE(converted, nullptr);
+    std::size_t length = 0;
+    while (length < c.utf16.size() && (converted[length] != 0 || c.utf16[length] == 0)) ++length;
+    EXPECT_EQ(std::u16string(converted, length), c.utf16);
+    EXPECT_EQ(converted[c.utf16.size()], 0) << "terminated";
+    CoTaskMemFree(converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Utf16Test, testing::ValuesIn(kConversions), fixture::CaseName());
+
+TEST(Utf16Test, NullTextOfNoBytesIsEmpty) {
+    LPWSTR converted = urlhistory::CoTaskMemUtf16FromUtf8(nullptr, 0);
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted[0], 0);
+    CoTaskMemFree(converted);
+}
+
+struct IniCase {
+    const char* name;
+    std::string text;
+    std::vector<urlhistory::FirefoxProfile> profiles;
+    std::string errorPart;  // "" when the file is well formed
+};
+
+const std::vector<IniCase> kIniCases = {
+    {"RelativeAndAbsolute",
+     "[General]\nStartWithLastProfile=1\n\n[Profile0]\nName=default\nIsRelative=1\nPath=abc.default\n\n"
+     "[Profile1]\nName=work\nIsRelative=0\nPath=/data/work-profile\n",
+     {{"default", "/ini/abc.default"}, {"work", "/data/work-profile"}},
+     ""},
+    {"WindowsLineEndsBomSpacesAndComments",
+     "\xEF\xBB\xBF; made by hand\r\n[Profile0]\r\nName = spaced \r\n# note\r\nIsRelative=1\r\nPath=sub/dir\r\n",
+     {{"spaced", "/ini/sub/dir"}},
+     ""},
+    {"OtherSectionsIgnored",
+     "[Install4F96D1932A9F858E]\nDefault=abc\nLocked=1\n[BackgroundTasksProfiles]\nx=y\n[Profile0]\nPath=/p\n",
+     {{"Profile0", "/p"}},
+     ""},
+    {"NoProfiles", "[General]\nVersion=2\n", {}, ""},
+    {"LineThatMeansNothing", "[Profile0]\nName=a\ngarbage\nPath=/p\n", {}, "line 3"},
+    {"UnterminatedSection", "[Profile0\nPath=/p\n", {}, "line 1: unterminated section"},
+    {"ProfileWithoutPath", "[Profile0]\nName=a\nIsRelative=1\n", {}, "[Profile0] at line 1 has no Path"},
+    {"RelativePathNotMarkedRelative", "[Profile0]\nName=a\nPath=abc.default\n", {}, "relative Path"},
+    {"BinaryFile", std::string("[Profile0]\nPath=/p\0\0", 20), {}, "not a text file"},
+};
+
+class ProfilesIniTest : public testing::TestWithParam<IniCase> {};
+
+TEST_P(ProfilesIniTest, Parses) {
+    const IniCase& c = GetParam();
+    const urlhistory::ProfilesIni ini = urlhistory::ParseProfilesIni(c.text, "/ini");
+    ASSERT_EQ(ini.profiles.size(), c.profiles.size()) << ini.error;
+    for (std::size_t i = 0; i < c.profiles.size(); ++i) {
+        EXPECT_EQ(ini.profiles[i].name, c.profiles[i].name);
+        EXPECT_EQ(ini.profiles[i].path, c.profiles[i].path);
+    }
+    if (c.errorPart.empty()) EXPECT_EQ(ini.error, "");
+    else EXPECT_NE(ini.error.find(c.errorPart), std::string::npos) << ini.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfilesIniTest, testing::ValuesIn(kIniCases), fixture::CaseName());
+
+}  // namespace

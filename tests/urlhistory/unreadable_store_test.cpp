@@ -1,0 +1,182 @@
+// Stores that cannot be read are skipped with one line on stderr naming the
+// file and the reason, while the other stores are still delivered; when
+// nothing found can be read, EnumUrls fails.
+#include "history_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixture::Browser;
+using fixture::Record;
+using fixture::Row;
+using fixture::ScratchHome;
+
+constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
+
+const char* const kFirefoxIni = ".mozilla/firefox/profiles.ini";
+const char* const kFirefoxDb = ".mozilla/firefox/p.default/places.sqlite";
+const char* const kChromiumDb = ".config/chromium/Default/History";
+const char* const kChromeDb = ".config/google-chrome/Default/History";
+
+std::vector<Row> ManyRows(int count) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({i, "https://row.example/" + std::to_string(i), std::string(200, 'x'), kT + i});
+    return rows;
+}
+
+void WriteFirefoxProfile(const ScratchHome& scratch) {
+    fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+}
+
+// A Firefox profile whose database is replaced by the given bytes.
+void FirefoxDatabaseWithBytes(const ScratchHome& scratch, const std::string& bytes) {
+    WriteFirefoxProfile(scratch);
+    fixture::WriteFile(scratch.InHome(kFirefoxDb), bytes);
+}
+
+struct BadStore {
+    const char* name;
+    std::function<void(const ScratchHome&)> make;
+    const char* file;    // relative to the home folder
+    const char* reason;  // part of the stderr line
+};
+
+const std::vector<BadStore> kBadStores = {
+    {"NotADatabase",
+     [](const ScratchHome& s) { FirefoxDatabaseWithBytes(s, std::string(8192, 'n') + " not a database"); },
+     kFirefoxDb, "file is not a database"},
+    {"EmptyFile", [](const ScratchHome& s) { FirefoxDatabaseWithBytes(s, ""); }, kFirefoxDb, "empty file"},
+    {"TruncatedDatabase",
+     [](const ScratchHome& s) {
+         WriteFirefoxProfile(s);
+         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), ManyRows(2000));
+         const std::string whole = fixture::ReadFile(s.InHome(kFirefoxDb));
+         fixture::WriteFile(s.InHome(kFirefoxDb), whole.substr(0, whole.size() / 2));
+     },
+     kFirefoxDb, "malformed"},
+    {"TruncatedChromiumDatabase",
+     [](const ScratchHome& s) {
+         fixture::WriteStore(Browser::Chromium, s.InHome(kChromeDb), ManyRows(2000));
+         const std::string whole = fixture::ReadFile(s.InHome(kChromeDb));
+         fixture::WriteFile(s.InHome(kChromeDb), whole.substr(0, whole.size() * 2 / 3));
+     },
+     kChromeDb, "malformed"},
+    {"UnknownSchemaMissingColumn",
+     [](const ScratchHome& s) {
+         fixture::MakeDirs(s.InHome(".config/google-chrome/Default"));
+         fixture::ExecSql(s.InHome(kChromeDb),
+                          "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
+                          " last_visit_time INTEGER NOT NULL);"
+                          "INSERT INTO urls VALUES (1, 'https://x.example/', 'x', 13000000000000000);");
+     },
+     kChromeDb, "unknown schema: table urls has no column hidden"},
+    {"UnknownSchemaOtherDatabase",
+     [](const ScratchHome& s) {
+         // A Chromium database where Firefox's should be.
+         WriteFirefoxProfile(s);
+         fixture::WriteStore(Browser::Chromium, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+     },
+     kFirefoxDb, "unknown schema: no table moz_places"},
+    {"UnreadableDatabase",
+     [](const ScratchHome& s) {
+         WriteFirefoxProfile(s);
+         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+         chmod(s.InHome(kFirefoxDb).c_str(), 0);
+     },
+     kFirefoxDb, "Permission denied"},
+    {"NotAFile",
+     [](const ScratchHome& s) { fixture::MakeDirs(s.InHome(kChromeDb)); },
+     kChromeDb, "not a regular file"},
+    {"MalformedProfilesIni",
+     [](const ScratchHome& s) {
+         fixture::WriteFile(s.InHome(kFirefoxIni), "[Profile0]\nName=p\nthis line means nothing\nPath=p.default\n");
+         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+     },
+     kFirefoxIni, "malformed profiles.ini: line 3"},
+    {"ProfilesIniNotText",
+     [](const ScratchHome& s) { fixture::WriteFile(s.InHome(kFirefoxIni), std::string("[Profile0]\0\x01\x02", 13)); },
+     kFirefoxIni, "malformed profiles.ini: not a text file"},
+    {"UnreadableProfilesIni",
+     [](const ScratchHome& s) {
+         WriteFirefoxProfile(s);
+         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+         chmod(s.InHome(kFirefoxIni).c_str(), 0);
+     },
+     kFirefoxIni, "Permission denied"},
+};
+
+class UnreadableStoreTest : public testing::TestWithParam<BadStore> {};
+
+TEST_P(UnreadableStoreTest, IsSkippedWithOneLineAndTheOthersAreDelivered) {
+    const BadStore& bad = GetParam();
+    ScratchHome scratch;
+    bad.make(scratch);
+    fixture::WriteStore(Browser::Chromium, scratch.InHome(kChromiumDb), {{1, "https://good.example/", "Good", kT}});
+
+    fixture::StderrCapture stderrCapture;
+    fixture::Enumeration result;
+    {
+        fixture::PermissionsEnforced permissions;
+        result = fixture::EnumerateHistory();
+    }
+    const std::vector<std::string> lines = stderrCapture.Lines();
+
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(result.records, (std::vector<Record>{{u"https://good.example/", u"Good", fixture::Ticks(kT)}}));
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(scratch.InHome(bad.file) + ": "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(bad.reason), std::string::npos) << lines[0];
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UnreadableStoreTest, testing::ValuesIn(kBadStores), fixture::CaseName());
+
+TEST(UnreadableStoreTest, EnumUrlsFailsWhenNoStoreFoundCanBeRead) {
+    ScratchHome scratch;
+    FirefoxDatabaseWithBytes(scratch, "not a database, not at all, not even close to one");
+    fixture::WriteFile(scratch.InHome(kChromiumDb), std::string(4096, '\x7f'));
+
+    fixture::StderrCapture stderrCapture;
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    const std::vector<std::string> lines = stderrCapture.Lines();
+
+    EXPECT_TRUE(FAILED(result.enumResult));
+    EXPECT_EQ(result.records.size(), 0u);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(scratch.InHome(kFirefoxDb)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(scratch.InHome(kChromiumDb)), std::string::npos) << lines[1];
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+}
+
+TEST(UnreadableStoreTest, OnlyAMalformedProfilesIniAlsoFails) {
+    ScratchHome scratch;
+    fixture::WriteFile(scratch.InHome(kFirefoxIni), "garbage\n");
+    fixture::StderrCapture stderrCapture;
+    EXPECT_TRUE(FAILED(fixture::EnumerateHistory().enumResult));
+    EXPECT_EQ(stderrCapture.Lines().size(), 1u);
+}
+
+TEST(UnreadableStoreTest, NoStoreAtAllIsAnEmptyHistory) {
+    ScratchHome scratch;
+    // Roots without anything in them are not stores.
+    fixture::MakeDirs(scratch.InHome(".mozilla/firefox"));
+    fixture::MakeDirs(scratch.InHome(".config/chromium/Default"));
+    fixture::WriteFile(scratch.InHome(".config/vivaldi/Profile 1/Preferences"), "{}");
+
+    fixture::StderrCapture stderrCapture;
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(result.records.size(), 0u);
+    EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+}
+
+}  // namespace
