@@ -1,0 +1,181 @@
+#include "export_fixture.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <pwd.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RecordCase {
+    const char* name;
+    Row row;
+    std::string bytes;
+};
+
+const std::vector<RecordCase>& RecordCases() {
+    static const std::vector<RecordCase> cases = {
+        {"a two-byte title is written", {"\xC3\xA9", "https://e.example/", "10:00:00 01/02/24"},
+         "\xC3\xA9\r\nhttps://e.example/\r\n10:00:00 01/02/24\r\n\r\n"},
+        {"an empty title is left out", {"", "https://empty.example/", "11:00:00 01/02/24"},
+         "https://empty.example/\r\n11:00:00 01/02/24\r\n\r\n"},
+        {"a one-byte title is left out", {"x", "https://x.example/", "12:00:00 01/02/24"},
+         "https://x.example/\r\n12:00:00 01/02/24\r\n\r\n"},
+        {"an empty URL keeps its line", {"No URL", "", "13:00:00 01/02/24"}, "No URL\r\n\r\n13:00:00 01/02/24\r\n\r\n"},
+        {"an empty date keeps its line", {"No date", "https://d.example/", ""}, "No date\r\nhttps://d.example/\r\n\r\n\r\n"},
+        {"CR and LF inside a title are written unchanged", {"a\r\nb\nc\r", "https://crlf.example/", "14:00:00 01/02/24"},
+         "a\r\nb\nc\r\r\nhttps://crlf.example/\r\n14:00:00 01/02/24\r\n\r\n"},
+    };
+    return cases;
+}
+
+TEST(Export, WritesEachRowAsItsRecord) {
+    for (const RecordCase& c : RecordCases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory dir;
+        const DialogRun run = RunDialog({c.row}, [](DialogRun& r) { DoubleClickList(r, 0); });
+        EXPECT_EQ(dir.Read("history.txt"), c.bytes);
+        EXPECT_TRUE(run.boxes.empty()) << "a successful save is silent";
+    }
+}
+
+TEST(Export, RecordsFollowTheListFromTheTopAndNothingFollowsTheLast) {
+    ScratchDirectory dir;
+    std::vector<Row> rows;
+    std::string expected;
+    for (const RecordCase& c : RecordCases()) {
+        rows.push_back(c.row);
+        expected += c.bytes;
+    }
+    RunDialog(rows, [](DialogRun& r) { DoubleClickList(r, 3); });
+    EXPECT_EQ(dir.Read("history.txt"), expected);
+    ASSERT_GE(expected.size(), 4u);
+    EXPECT_EQ(expected.substr(expected.size() - 4), "\r\n\r\n");
+}
+
+TEST(Export, EveryDoubleClickRewritesTheWholeFile) {
+    ScratchDirectory dir;
+    dir.Write("history.txt", std::string(100000, 'o'));  // longer than the new content
+    const std::vector<Row> rows = {{"Title", "https://t.example/", "09:00:00 01/02/24"}};
+    std::vector<std::string> contents;
+    RunDialog(rows, [&](DialogRun& r) {
+        DoubleClickList(r, 0);  // on a row
+        contents.push_back(dir.Read("history.txt"));
+        DoubleClickList(r, -1);  // on empty space below the rows
+        contents.push_back(dir.Read("history.txt"));
+    });
+    const std::string expected = "Title\r\nhttps://t.example/\r\n09:00:00 01/02/24\r\n\r\n";
+    EXPECT_EQ(contents, (std::vector<std::string>{expected, expected}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
+}
+
+TEST(Export, AnEmptyListGivesAnEmptyFile) {
+    ScratchDirectory dir;
+    dir.Write("history.txt", "old");
+    RunDialog({}, [](DialogRun& r) { DoubleClickList(r, -1); });
+    EXPECT_EQ(dir.Read("history.txt"), "");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
+}
+
+TEST(Export, OnlyTheListsNotificationSaves) {
+    ScratchDirectory dir;
+    LRESULT fromList = -1;
+    RunDialog({{"T", "https://u.example/", "d"}}, [&](DialogRun& r) {
+        SendDoubleClickNotification(r, IDC_HISTORY_LIST + 1);
+        EXPECT_TRUE(dir.Entries().empty()) << "a notification from another control saved";
+        fromList = SendDoubleClickNotification(r, IDC_HISTORY_LIST);
+    });
+    EXPECT_EQ(fromList, 0);
+    EXPECT_EQ(dir.Read("history.txt"), "https://u.example/\r\nd\r\n\r\n");
+}
+
+// ---- Failures: the old history.txt stays as it was, and one message box says why.
+
+const std::string kOldContent = "old history\r\nkept byte for byte\r\n\r\n";
+
+std::vector<Row> ManyRows(int count) {
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"Title " + std::to_string(i), "https://many.example/" + std::to_string(i) + std::string(100, 'p'),
+                        "10:00:00 01/02/24"});
+    return rows;
+}
+
+// Checks the outcome in the process that ran the export; returns the number
+// of problems, so that a child process can report them as its exit status.
+int CheckFailedSave(const DialogRun& run, const char* reason, int expectedRows) {
+    int problems = 0;
+    for (const auto& box : run.boxes) std::fprintf(stderr, "message box: [%s] %s\n", box.caption.c_str(), box.text.c_str());
+    if (run.boxes.size() != 1) {
+        ++problems;
+    } else {
+        const std::string& text = run.boxes[0].text;
+        if (text.find("history.txt") == std::string::npos) ++problems;
+        if (text.find(reason) == std::string::npos) ++problems;
+        if (run.boxes[0].caption != "Velmora") ++problems;
+    }
+    if (!run.openAfterwards) ++problems;  // the dialog goes on running...
+    if (run.rowsAfterwards != expectedRows) ++problems;  // ...with its list unchanged
+    return problems;
+}
+
+void ExpectOldFileAlone(const ScratchDirectory& dir) {
+    EXPECT_EQ(dir.Read("history.txt"), kOldContent);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"}) << "a temporary file was left behind";
+}
+
+TEST(ExportFailure, HistoryTxtIsADirectory) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkdir("history.txt", 0755), 0);
+    dir.Write("history.txt/inside", kOldContent);
+    const DialogRun run = RunDialog(ManyRows(3), [](DialogRun& r) { DoubleClickList(r, 0); });
+    EXPECT_EQ(CheckFailedSave(run, "Is a directory", 3), 0);
+    EXPECT_EQ(dir.Read("history.txt/inside"), kOldContent);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
+}
+
+// A file-size limit stands in for a full disk: writing past it fails with
+// EFBIG. It runs in a child process, so that the limit goes with it.
+[[noreturn]] void ExportWithAFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const DialogRun run = RunDialog(ManyRows(2000), [](DialogRun& r) { DoubleClickList(r, 0); });
+    std::_Exit(CheckFailedSave(run, "too large", 2000));
+}
+
+TEST(ExportFailure, TheDiskIsFull) {
+    ScratchDirectory dir;
+    dir.Write("history.txt", kOldContent);
+    EXPECT_EXIT(ExportWithAFileSizeLimit(), ::testing::ExitedWithCode(0), "");
+    ExpectOldFileAlone(dir);
+}
+
+// Permissions do not bind the superuser: the export runs as nobody then.
+[[noreturn]] void ExportAsAnOrdinaryUser() {
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) std::_Exit(100);
+    }
+    const DialogRun run = RunDialog(ManyRows(3), [](DialogRun& r) { DoubleClickList(r, 0); });
+    std::_Exit(CheckFailedSave(run, "Permission denied", 3));
+}
+
+TEST(ExportFailure, TheDirectoryIsReadOnly) {
+    ScratchDirectory dir;
+    dir.Write("history.txt", kOldContent);
+    chmod("history.txt", 0644);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    EXPECT_EXIT(ExportAsAnOrdinaryUser(), ::testing::ExitedWithCode(0), "");
+    chmod(dir.Path().c_str(), 0755);
+    ExpectOldFileAlone(dir);
+}
+
+}  // namespace
