@@ -139,12 +139,13 @@ void HeadlessDriver::ProcessEvents(bool wait) {
         return;
     }
     if (!wait) return;
-    if (idleHook_) {
-        idleHook_(*this);
-        if (DeliverOne()) {
-            idleClosesInARow_ = 0;
-            return;
-        }
+    if (!idleSteps_.empty()) {
+        const IdleStep step = std::move(idleSteps_.front());
+        idleSteps_.pop_front();
+        step(*this);
+        DeliverOne();
+        idleClosesInARow_ = 0;
+        return;
     }
     const WindowId newest = NewestTopLevel();
     if (newest == 0 || sink_ == nullptr) return;

@@ -2,10 +2,11 @@
 // what the window system asked of it, and lets a test script the user's input.
 //
 // Input a test queues is delivered one event per ProcessEvents call, in order.
-// When a modal loop waits and nothing is queued, the idle hook runs (a test
-// inspects the open dialog or queues input there); if it queued nothing, the
-// driver asks the newest open top-level window to close, so that a modal
-// loop always ends instead of hanging.
+// When a modal loop waits and no input is queued, the next idle step runs: a
+// test inspects the open dialog there, acts on it or queues input (delivered
+// at once). With no step left either, the driver asks the newest open
+// top-level window to close, so that a modal loop always ends instead of
+// hanging.
 #pragma once
 
 #include "display_driver.h"
@@ -102,8 +103,10 @@ public:
     void QueuePaint(WindowId window);
     std::size_t QueuedInput() const { return input_.size(); }
 
-    using IdleHook = std::function<void(HeadlessDriver&)>;
-    void SetIdleHook(IdleHook hook) { idleHook_ = std::move(hook); }
+    // Steps run one per idle wait, in the order queued.
+    using IdleStep = std::function<void(HeadlessDriver&)>;
+    void QueueIdleStep(IdleStep step) { idleSteps_.push_back(std::move(step)); }
+    std::size_t QueuedIdleSteps() const { return idleSteps_.size(); }
     // What MessageBox answers: the hook's result, or IDOK (1) without one.
     using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
@@ -155,7 +158,7 @@ private:
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<FontRequest> fontRequests_;
     std::deque<Input> input_;
-    IdleHook idleHook_;
+    std::deque<IdleStep> idleSteps_;
     MessageBoxHook messageBoxHook_;
     bool keepRowsOnDestroy_ = true;
     int idleClosesInARow_ = 0;

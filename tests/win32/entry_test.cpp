@@ -1,0 +1,56 @@
+// The process entry: main hands the command line and start-up facts to WinMain
+// and exits with its result.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct ProbeRun {
+    std::string output;
+    int status = -1;
+};
+
+ProbeRun RunProbe(const std::string& arguments) {
+    ProbeRun run;
+    const std::string command = std::string("'") + VELMORA_ENTRY_PROBE + "' " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+    const int wait = pclose(pipe);
+    if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
+    return run;
+}
+
+TEST(ProcessEntryTest, WinMainGetsTheStartUpAndItsResultIsTheExitStatus) {
+    const ProbeRun run = RunProbe("");
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.output.find("command line []\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("instance is the module: 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("previous instance: 0\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("show command: 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("driver installed: 1\n"), std::string::npos) << run.output;
+    // Formatting stays in the C locale whatever the environment says.
+    EXPECT_NE(run.output.find("numeric locale: C\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ctype locale: C.UTF-8\n"), std::string::npos) << run.output;
+}
+
+TEST(ProcessEntryTest, TheCommandLineIsWhatFollowsTheProgramName) {
+    const ProbeRun run = RunProbe("one 'two words' '' three");
+    EXPECT_EQ(run.status, 7);
+    EXPECT_NE(run.output.find("command line [one \"two words\" \"\" three]\n"), std::string::npos) << run.output;
+}
+
+TEST(ProcessEntryTest, TheUsersLocaleDoesNotReachFormatting) {
+    const ProbeRun run = RunProbe("x");
+    ASSERT_EQ(setenv("LC_ALL", "de_DE.UTF-8", 1), 0);
+    const ProbeRun german = RunProbe("x");
+    unsetenv("LC_ALL");
+    EXPECT_EQ(german.output, run.output);
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// Windows: creation and destruction, message delivery, the default procedure,
+// show state and geometry.
+#include "headless_fixture.h"
+
+#include <string>
+#include <utility>
+
+namespace win32_testing {
+namespace {
+
+using WindowTest = HeadlessTest;
+
+std::vector<std::pair<HWND, UINT>> LifeMessages(const std::vector<Delivered>& delivered) {
+    std::vector<std::pair<HWND, UINT>> life;
+    for (const Delivered& d : delivered) {
+        if (d.message == WM_NCCREATE || d.message == WM_CREATE || d.message == WM_DESTROY || d.message == WM_NCDESTROY) {
+            life.emplace_back(d.hwnd, d.message);
+        }
+    }
+    return life;
+}
+
+TEST_F(WindowTest, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
+    const HWND top = CreateTopLevel("Top window");
+    const HWND child = CreateChild(top, kRecordingClass, 11);
+    const HWND grandchild = CreateChild(child, kRecordingClass, 12);
+    const HWND second = CreateChild(top, kRecordingClass, 13);
+    ASSERT_TRUE(top && child && grandchild && second);
+
+    const auto* topRecord = Driver().Find(Id(top));
+    ASSERT_NE(topRecord, nullptr);
+    EXPECT_EQ(topRecord->desc.kind, display::WindowKind::TopLevel);
+    EXPECT_EQ(topRecord->desc.caption, "Top window");
+    EXPECT_TRUE(topRecord->desc.hasCaption);
+    EXPECT_TRUE(topRecord->desc.hasSystemMenu);
+    EXPECT_FALSE(topRecord->desc.visible);
+    EXPECT_EQ(topRecord->desc.bounds.Width(), 300);
+    const auto* childRecord = Driver().Find(Id(grandchild));
+    ASSERT_NE(childRecord, nullptr);
+    EXPECT_EQ(childRecord->desc.kind, display::WindowKind::Other);
+    EXPECT_EQ(childRecord->desc.parent, Id(child));
+    EXPECT_EQ(GetParent(grandchild), child);
+    EXPECT_EQ(GetDlgItem(top, 13), second);
+    EXPECT_EQ(GetDlgCtrlID(second), 13);
+
+    EXPECT_TRUE(DestroyWindow(top));
+
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {top, WM_NCCREATE},     {top, WM_CREATE},        {child, WM_NCCREATE},   {child, WM_CREATE},
+        {grandchild, WM_NCCREATE}, {grandchild, WM_CREATE}, {second, WM_NCCREATE}, {second, WM_CREATE},
+        // WM_DESTROY before the children's, WM_NCDESTROY after theirs.
+        {top, WM_DESTROY},      {child, WM_DESTROY},     {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+        {child, WM_NCDESTROY},  {second, WM_DESTROY},    {second, WM_NCDESTROY}, {top, WM_NCDESTROY},
+    };
+    EXPECT_EQ(LifeMessages(delivered_), expected);
+    for (HWND hwnd : {top, child, grandchild, second}) {
+        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_TRUE(Driver().Find(Id(hwnd))->destroyed);
+    }
+    EXPECT_FALSE(DestroyWindow(top));
+    EXPECT_EQ(SendMessageA(top, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, DestroyingAChildLeavesItsParent) {
+    const HWND top = CreateTopLevel();
+    const HWND child = CreateChild(top, kRecordingClass, 11);
+    EXPECT_TRUE(DestroyWindow(child));
+    EXPECT_TRUE(IsWindow(top));
+    EXPECT_EQ(GetDlgItem(top, 11), nullptr);
+}
+
+struct RefusedCreation {
+    const char* name;
+    UINT message;
+    LRESULT answer;
+};
+
+class RefusedCreationTest : public HeadlessTest, public ::testing::WithParamInterface<RefusedCreation> {};
+
+TEST_P(RefusedCreationTest, WindowIsGoneAndTheDriverForgotIt) {
+    handler_ = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+        if (message != GetParam().message) return false;
+        result = GetParam().answer;
+        return true;
+    };
+    EXPECT_EQ(CreateTopLevel(), nullptr);
+    ASSERT_EQ(Driver().Windows().size(), 1u);
+    EXPECT_TRUE(Driver().Windows().front()->destroyed);
+    EXPECT_EQ(DeliveredOf(WM_NCDESTROY).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedCreationTest,
+                         ::testing::Values(RefusedCreation{"NcCreateFalse", WM_NCCREATE, FALSE},
+                                           RefusedCreation{"CreateMinusOne", WM_CREATE, -1}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(WindowTest, CreationNeedsAKnownClassAndAParentForAChild) {
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, kRecordingClass, "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_TRUE(Driver().Windows().empty());
+
+    WNDCLASSA again{};
+    again.lpfnWndProc = &DefWindowProcA;
+    again.lpszClassName = "recordingwindow";  // names compare without case
+    EXPECT_EQ(RegisterClassA(&again), 0);
+    WNDCLASSA info{};
+    EXPECT_TRUE(GetClassInfoA(nullptr, "SysListView32", &info));
+    EXPECT_STREQ(info.lpszClassName, "SysListView32");
+}
+
+// A subclass procedure in front of the class procedure, as the framework
+// installs one.
+WNDPROC g_previous = nullptr;
+std::vector<UINT> g_subclassSaw;
+
+LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_subclassSaw.push_back(message);
+    if (message == WM_USER + 1) return 99;  // answered here, never reaches the class
+    return CallWindowProcA(g_previous, hwnd, message, wParam, lParam);
+}
+
+TEST_F(WindowTest, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
+    const HWND top = CreateTopLevel();
+    g_subclassSaw.clear();
+    g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+    ASSERT_NE(g_previous, nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(top, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassProc));
+
+    delivered_.clear();
+    EXPECT_EQ(SendMessageA(top, WM_USER + 1, 0, 0), 99);
+    EXPECT_TRUE(delivered_.empty());
+    SendMessageA(top, WM_USER + 2, 5, 6);
+    ASSERT_EQ(delivered_.size(), 1u);
+    EXPECT_EQ(delivered_[0].wParam, 5u);
+    EXPECT_EQ(g_subclassSaw, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+
+    SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
+    SendMessageA(top, WM_USER + 1, 0, 0);
+    EXPECT_EQ(g_subclassSaw.size(), 2u);
+}
+
+TEST_F(WindowTest, WindowLongsKeepTheirValues) {
+    const HWND top = CreateTopLevel();
+    const HWND child = CreateChild(top, kRecordingClass, 42);
+    EXPECT_EQ(GetWindowLongPtrA(child, GWLP_ID), 42);
+    EXPECT_EQ(SetWindowLongPtrA(top, GWLP_USERDATA, 1234), 0);
+    EXPECT_EQ(GetWindowLongPtrA(top, GWLP_USERDATA), 1234);
+    EXPECT_EQ(GetWindowLongPtrA(child, GWL_STYLE) & static_cast<LONG_PTR>(WS_CHILD), static_cast<LONG_PTR>(WS_CHILD));
+    // The recording class has no extra bytes.
+    EXPECT_EQ(SetWindowLongPtrA(top, 0, 7), 0);
+    EXPECT_EQ(GetWindowLongPtrA(top, 0), 0);
+    EXPECT_EQ(GetWindowLongPtrA(nullptr, GWLP_USERDATA), 0);
+}
+
+TEST_F(WindowTest, PostedMessagesWaitForTheMessageLoop) {
+    const HWND top = CreateTopLevel();
+    delivered_.clear();
+    EXPECT_TRUE(PostMessageA(top, WM_USER, 1, 0));
+    EXPECT_TRUE(PostMessageA(top, WM_USER, 2, 0));
+    EXPECT_TRUE(delivered_.empty());
+    EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x1), WM_USER, 0, 0));
+
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.wParam, 1u);
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    DispatchMessageA(&msg);
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    DispatchMessageA(&msg);
+    ASSERT_EQ(delivered_.size(), 2u);
+    EXPECT_EQ(delivered_[0].wParam, 1u);
+    EXPECT_EQ(delivered_[1].wParam, 2u);
+
+    PostQuitMessage(3);
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+struct TextCase {
+    const char* name;
+    const char* text;
+    int capacity;
+    const char* expected;
+};
+
+class WindowTextTest : public HeadlessTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(WindowTextTest, TextIsCopiedWithinTheBuffer) {
+    const HWND top = CreateTopLevel();
+    ASSERT_TRUE(SetWindowTextA(top, GetParam().text));
+    EXPECT_EQ(Driver().Find(Id(top))->caption, GetParam().text);
+    EXPECT_EQ(GetWindowTextLengthA(top), static_cast<int>(std::string(GetParam().text).size()));
+    char buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    const int copied = GetWindowTextA(top, buffer, GetParam().capacity);
+    EXPECT_STREQ(buffer, GetParam().expected);
+    EXPECT_EQ(copied, static_cast<int>(std::string(GetParam().expected).size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WindowTextTest,
+    ::testing::Values(TextCase{"Fits", "Velmora", 64, "Velmora"}, TextCase{"Truncated", "Velmora", 4, "Vel"},
+                      TextCase{"NulOnly", "Velmora", 1, ""},
+                      // "Grüße": a cut inside the two-byte "ü" drops the whole character.
+                      TextCase{"Utf8KeptWhole", "Gr\xC3\xBC\xC3\x9F" "e", 4, "Gr"},
+                      TextCase{"Utf8Fits", "Gr\xC3\xBC\xC3\x9F" "e", 5, "Gr\xC3\xBC"}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(WindowTest, CloseDestroysAnOrdinaryWindow) {
+    const HWND top = CreateTopLevel();
+    Driver().QueueClose(Id(top));
+    Driver().ProcessEvents(false);
+    EXPECT_EQ(DeliveredOf(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(top));
+}
+
+TEST_F(WindowTest, SystemCommandsMinimiseRestoreAndClose) {
+    const HWND top = CreateTopLevel();
+    ShowWindow(top, SW_SHOWNORMAL);
+    const auto& record = *Driver().Find(Id(top));
+
+    SendMessageA(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(top));
+    EXPECT_EQ(record.state, display::ShowState::Minimized);
+    ASSERT_EQ(DeliveredOf(WM_SIZE).size(), 1u);
+    EXPECT_EQ(DeliveredOf(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
+
+    SendMessageA(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(top));
+    EXPECT_EQ(record.state, display::ShowState::Normal);
+    ASSERT_EQ(DeliveredOf(WM_SIZE).size(), 2u);
+    EXPECT_EQ(DeliveredOf(WM_SIZE)[1].wParam, SIZE_RESTORED);
+    EXPECT_EQ(DeliveredOf(WM_SIZE)[1].lParam, MAKELPARAM(300, 200));
+
+    SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(DeliveredOf(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(top));
+}
+
+TEST_F(WindowTest, ShowStateFollowsTheDisplayWithoutEchoingBack) {
+    const HWND top = CreateTopLevel();
+    ShowWindow(top, SW_SHOWNORMAL);
+    EXPECT_TRUE(IsWindowVisible(top));
+    const auto& record = *Driver().Find(Id(top));
+    const std::size_t changesBefore = record.stateChanges.size();
+
+    Driver().QueueShowState(Id(top), display::ShowState::Minimized);
+    Driver().ProcessEvents(false);
+    EXPECT_TRUE(IsIconic(top));
+    ASSERT_EQ(DeliveredOf(WM_SIZE).size(), 1u);
+    EXPECT_EQ(DeliveredOf(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
+
+    Driver().QueueShowState(Id(top), display::ShowState::Normal);
+    Driver().ProcessEvents(false);
+    EXPECT_FALSE(IsIconic(top));
+    EXPECT_EQ(record.stateChanges.size(), changesBefore);  // the display was not told what it told us
+
+    EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(top));
+    EXPECT_EQ(record.state, display::ShowState::Hidden);
+}
+
+TEST_F(WindowTest, AChildIsVisibleOnlyWithItsParent) {
+    const HWND top = CreateTopLevel();
+    const HWND child = CreateChild(top, kRecordingClass, 11);
+    EXPECT_FALSE(IsWindowVisible(child));  // WS_VISIBLE, but the parent is hidden
+    ShowWindow(top, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(child));
+}
+
+TEST_F(WindowTest, ClientAndWindowRectangles) {
+    const HWND top = CreateTopLevel("Top", 300, 200);
+    const HWND child = CreateChild(top, kRecordingClass, 11, 120, 80);
+    RECT rect{};
+    ASSERT_TRUE(GetClientRect(child, &rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, 120);
+    EXPECT_EQ(rect.bottom, 80);
+    ASSERT_TRUE(GetWindowRect(child, &rect));
+    EXPECT_EQ(rect.left, 10 + 5);  // the parent's origin plus the child's position
+    EXPECT_EQ(rect.top, 20 + 6);
+    EXPECT_EQ(rect.right, 15 + 120);
+    // A minimised window keeps its client area.
+    ShowWindow(top, SW_MINIMIZE);
+    ASSERT_TRUE(GetClientRect(top, &rect));
+    EXPECT_EQ(rect.right, 300);
+    EXPECT_FALSE(GetClientRect(nullptr, &rect));
+}
+
+TEST_F(WindowTest, ReplacingTheDriverDestroysTheWindowsLeft) {
+    const HWND top = CreateTopLevel();
+    const HWND child = CreateChild(top, kRecordingClass, 11);
+    PostMessageA(top, WM_USER, 0, 0);
+    SetDisplayDriver(std::make_unique<display::HeadlessDriver>());
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(DeliveredOf(WM_NCDESTROY).size(), 2u);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+}  // namespace
+}  // namespace win32_testing
