@@ -8,6 +8,10 @@
 
 namespace bench {
 
+// Changes whenever the generator writes different content, so that a cached
+// history made by an older generator is made again.
+inline constexpr int kGeneratorVersion = 1;
+
 struct GeneratedHistory {
     std::filesystem::path firefoxPlaces;   // HOME/.mozilla/firefox/<profile>/places.sqlite
     std::filesystem::path chromiumHistory; // HOME/.config/chromium/Default/History

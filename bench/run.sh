@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds Velmora's benchmarks in Release (build-bench/) and runs them:
+#   bench/run.sh [SIZES] [REPEAT]      e.g. bench/run.sh 10k,100k,1M 3
+# SIZES are the numbers of history entries (default 10k,100k,1M), REPEAT the
+# runs each figure is the median of (default 3). The histories are generated
+# on the first run into build-bench/bench-data and kept; the table is printed
+# and also written as Markdown to build-bench/bench-work/results.md.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+sizes=${1:-10k,100k,1M}
+repeat=${2:-3}
+build="$root/build-bench"
+
+missing=()
+for tool in cmake g++ sqlite3; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+if ((${#missing[@]})); then
+  echo "bench/run.sh: missing ${missing[*]}; scripts/install-deps.sh installs what Velmora needs" >&2
+  exit 1
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target velmora-bench velmora-bench-phases velmora-bench-window -j"$(nproc)" >/dev/null
+
+exec "$build/bench/velmora-bench" --bin "$build/bench" --data "$build/bench-data" --work "$build/bench-work" \
+  --sizes "$sizes" --repeat "$repeat" --markdown "$build/bench-work/results.md"
