@@ -329,8 +329,10 @@ TEST_F(HeadlessTest, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
         {"close button", [](HeadlessDriver& d, HWND h) { d.QueueClose(reinterpret_cast<display::WindowId>(h)); }},
         {"Escape", [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), VK_ESCAPE); }},
     };
-    int idleCalls = 0;  // the driver's own closing of an idle dialog must not be what ends it
-    driver_->SetIdleHook([&](HeadlessDriver&) { ++idleCalls; });
+    // The dialog must end by the input, not by the driver closing an idle
+    // dialog: an idle step that would run first stays unused.
+    int idleCalls = 0;
+    driver_->QueueIdleStep([&](HeadlessDriver&) { ++idleCalls; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTestDlg dlg;
