@@ -47,10 +47,7 @@ protected:
     // closed as a user would, unless whileOpen ended it.
     BOOL RunApp(const HistoryScript& script, const std::function<void(Seen&)>& whileOpen = {}) {
         ScriptedHistoryService service(script);
-        bool ran = false;
-        m_driver->SetIdleHook([&](HeadlessDriver& driver) {
-            if (ran) return;
-            ran = true;
+        m_driver->QueueIdleStep([&](HeadlessDriver& driver) {
             m_seen.dialog = reinterpret_cast<HWND>(driver.NewestTopLevel());
             m_seen.list = GetDlgItem(m_seen.dialog, IDC_HISTORY_LIST);
             const auto* record = driver.Find(reinterpret_cast<display::WindowId>(m_seen.list));
@@ -62,9 +59,7 @@ protected:
             m_seen.caption = driver.Find(reinterpret_cast<display::WindowId>(m_seen.dialog))->caption;
             if (whileOpen) whileOpen(m_seen);
         });
-        const BOOL result = theApp.InitInstance();
-        m_driver->SetIdleHook({});
-        return result;
+        return theApp.InitInstance();
     }
 
     HeadlessDriver* m_driver = nullptr;

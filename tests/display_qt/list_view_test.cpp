@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 
 #include <set>
 
@@ -17,13 +17,13 @@ using Kind = Event::Kind;
 class ListViewTest : public DriverTest {
 protected:
     // The dialog shown with its list and `count` rows.
-    QTreeView* ShowList(int count) {
+    QTableView* ShowList(int count) {
         CreateDialog(false);
         CreateList();
         InsertRowsAtTop(count);
         driver->SetShowState(kDialog, ShowState::Normal);
         ProcessEvents();
-        return WidgetOf<QTreeView>(kList);
+        return WidgetOf<QTableView>(kList);
     }
 
     static QString Shown(const QAbstractItemModel* model, int row, int column) {
@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(ListViewTest, HeadingsAreLeftAlignedAtTheGivenWidths) {
-    QTreeView* list = ShowList(0);
+    QTableView* list = ShowList(0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->geometry(), QRect(kListBounds.left, kListBounds.top, kListBounds.Width(), kListBounds.Height()));
     const QAbstractItemModel* model = list->model();
@@ -41,14 +41,13 @@ TEST_F(ListViewTest, HeadingsAreLeftAlignedAtTheGivenWidths) {
     const int widths[] = {200, 400, 110};
     for (int column = 0; column < 3; ++column) {
         EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), headings[column]);
-        EXPECT_EQ(list->header()->sectionSize(column), widths[column]);
+        EXPECT_EQ(list->horizontalHeader()->sectionSize(column), widths[column]);
         EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
                   (Qt::AlignLeft | Qt::AlignVCenter).toInt());
     }
-    EXPECT_FALSE(list->isSortingEnabled());
-    EXPECT_FALSE(list->rootIsDecorated());
-    EXPECT_TRUE(list->uniformRowHeights());
-    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(list->horizontalHeader()->isVisible());
+    EXPECT_FALSE(list->verticalHeader()->isVisible()) << "no row numbers";
+    EXPECT_FALSE(list->showGrid());
 }
 
 TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
@@ -75,7 +74,7 @@ TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
         driver->InsertColumn(kList, 0, {"Heading", 50, each.format});
     }
     ProcessEvents();
-    auto* list = WidgetOf<QTreeView>(kList);
+    auto* list = WidgetOf<QTableView>(kList);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
     for (int column = 0; column < 4; ++column) {
@@ -88,7 +87,7 @@ TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
 }
 
 TEST_F(ListViewTest, VisibleRowsShowTheWindowSystemsTexts) {
-    QTreeView* list = ShowList(50);
+    QTableView* list = ShowList(50);
     ASSERT_NE(list, nullptr);
     rows.rows[1][0] = "Line one\nline two\ttabbed";
     rows.rows[2][0] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC";
@@ -136,7 +135,7 @@ TEST_F(ListViewTest, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
     for (int i = 0; i < kRows; ++i) {
         driver->RowsInserted(kList, 0, 1);
     }
-    auto* list = WidgetOf<QTreeView>(kList);
+    auto* list = WidgetOf<QTableView>(kList);
     ASSERT_NE(list, nullptr);
     ProcessEvents();
     EXPECT_EQ(list->model()->rowCount(), kRows);
@@ -151,7 +150,7 @@ TEST_F(ListViewTest, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
 }
 
 TEST_F(ListViewTest, RowsInsertedWhileShownReachTheViewInOneBatch) {
-    QTreeView* list = ShowList(10);
+    QTableView* list = ShowList(10);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
     int inserts = 0;
@@ -180,13 +179,13 @@ TEST_F(ListViewTest, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {
         {"on the first row, right of the last column", 720, 0},
         {"below the last row", 300, -1},
     };
-    QTreeView* list = ShowList(3);
+    QTableView* list = ShowList(3);
     ASSERT_NE(list, nullptr);
     const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
     ASSERT_GT(list->viewport()->height(), 6 * rowHeight) << "room below the rows";
     ASSERT_GT(list->viewport()->width(), 720) << "room right of the columns";
     const QPoint viewportInClient = list->viewport()->geometry().topLeft() - list->contentsRect().topLeft();
-    EXPECT_EQ(viewportInClient, QPoint(0, list->header()->height())) << "the header is in the client area";
+    EXPECT_EQ(viewportInClient, QPoint(0, list->horizontalHeader()->height())) << "the header is in the client area";
 
     for (const Case& each : cases) {
         SCOPED_TRACE(each.where);
@@ -199,17 +198,21 @@ TEST_F(ListViewTest, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {
         EXPECT_EQ(QPoint(clicks[0].x, clicks[0].y), at + viewportInClient);
         // What the list view asks to tell its parent which row it was.
         EXPECT_EQ(driver->RowAtPoint(kList, clicks[0].x, clicks[0].y), each.row);
+        EXPECT_TRUE(list->viewport()->findChildren<QWidget*>().isEmpty()) << "no editor opens";
+        if (list->indexAt(at).isValid()) {
+            EXPECT_TRUE(list->selectionModel()->isRowSelected(each.row)) << "the whole row is selected";
+        }
     }
 
     sink.events.clear();
-    QTest::mouseDClick(list->header()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
+    QTest::mouseDClick(list->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
     EXPECT_TRUE(sink.Of(Kind::DoubleClick).empty()) << "the header is not the rows area";
     EXPECT_EQ(driver->RowAtPoint(kList, 20, 5), -1) << "on the header";
     EXPECT_EQ(driver->RowAtPoint(kList, -1, viewportInClient.y() + 2), -1) << "left of the list";
 }
 
 TEST_F(ListViewTest, RemovedRowsLeaveTheView) {
-    QTreeView* list = ShowList(20);
+    QTableView* list = ShowList(20);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
     rows.rows.erase(rows.rows.begin() + 5);
@@ -229,10 +232,10 @@ TEST_F(ListViewTest, RemovedRowsLeaveTheView) {
 }
 
 TEST_F(ListViewTest, HeadingClickChangesNeitherOrderNorColumns) {
-    QTreeView* list = ShowList(5);
+    QTableView* list = ShowList(5);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
-    QHeaderView* header = list->header();
+    QHeaderView* header = list->horizontalHeader();
     for (int column : {0, 1, 0}) {
         const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                             header->height() / 2);
@@ -250,7 +253,7 @@ TEST_F(ListViewTest, HeadingClickChangesNeitherOrderNorColumns) {
 }
 
 TEST_F(ListViewTest, ListDestroyedFromItsOwnDoubleClickReadsNoMoreRows) {
-    QTreeView* list = ShowList(5);
+    QTableView* list = ShowList(5);
     ASSERT_NE(list, nullptr);
     sink.onEvent = [&](const Event& event) {
         if (event.kind == Kind::DoubleClick) {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QWindow>
 
 #include <cstdint>
@@ -123,7 +123,7 @@ TEST_F(WindowTest, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     CreateList();
     InsertRowsAtTop(3);
     ProcessEvents();
-    auto* list = WidgetOf<QTreeView>(kList);
+    auto* list = WidgetOf<QTableView>(kList);
     ASSERT_NE(list, nullptr);
     for (const Case& each : cases) {
         SCOPED_TRACE(each.virtualKey);

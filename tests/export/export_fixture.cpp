@@ -14,10 +14,7 @@ DialogRun RunDialog(const std::vector<Row>& rows, const std::function<void(Dialo
     display::HeadlessDriver* driver = display::HeadlessDriver::Instance();
     ScriptedHistoryService service(HistoryScript{});
     DialogRun run;
-    bool ran = false;
-    driver->SetIdleHook([&](display::HeadlessDriver& d) {
-        if (ran) return;
-        ran = true;
+    driver->QueueIdleStep([&](display::HeadlessDriver& d) {
         run.dialog = reinterpret_cast<HWND>(d.NewestTopLevel());
         run.list = GetDlgItem(run.dialog, IDC_HISTORY_LIST);
         // Inserted from the last row up, each at the top, as the dialog does.
@@ -42,7 +39,6 @@ DialogRun RunDialog(const std::vector<Row>& rows, const std::function<void(Dialo
         run.boxes.assign(d.MessageBoxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore), d.MessageBoxes().end());
     });
     theApp.InitInstance();
-    driver->SetIdleHook({});
     return run;
 }
 

@@ -52,6 +52,7 @@ TEST(ExportInTheRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
         EndDialog(dialog, IDCANCEL);
     });
     EXPECT_EQ(theApp.InitInstance(), FALSE);
+    SetDisplayDriver(nullptr);  // Qt ends while the process is still whole
 
     const std::string expected =
         "https://second.example/\r\n00:01:01 01/01/24\r\n\r\n"

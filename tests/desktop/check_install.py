@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Checks a scratch install (cmake --install --prefix PREFIX) of Velmora:
+every file of the desktop integration is there, the icons have their sizes
+and show the program's own icon, and the metadata carries the version block's
+values and the application id.
+
+    check_install.py PREFIX APP_ID DESKTOP_FACTS ICO CONVERT
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+import pngfile
+
+PREFIX, APP_ID, FACTS, ICO, CONVERT = sys.argv[1:6]
+BITMAP_SIZES = (16, 32, 48, 64, 128, 256)
+# The sizes that are the images of icon group 128 itself.
+ICO_SIZES = (16, 32)
+
+
+def installed(relative):
+    return os.path.join(PREFIX, relative)
+
+
+def icon_path(size):
+    return installed("share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
+
+
+def facts(*args):
+    return subprocess.run([FACTS, *args], check=True, capture_output=True, text=True).stdout.strip()
+
+
+def on_white(pixel):
+    r, g, b, a = pixel
+    return tuple((c * a + 255 * (255 - a)) // 255 for c in (r, g, b))
+
+
+class InstalledFiles(unittest.TestCase):
+    def test_every_file_is_installed(self):
+        expected = [
+            "bin/velmora",
+            "share/applications/%s.desktop" % APP_ID,
+            "share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
+            "share/metainfo/%s.metainfo.xml" % APP_ID,
+            "share/man/man1/velmora.1",
+            "share/doc/velmora/copyright",
+            "share/doc/velmora/changelog.gz",
+        ] + [os.path.relpath(icon_path(s), PREFIX) for s in BITMAP_SIZES]
+        missing = [f for f in expected if not os.path.isfile(installed(f))]
+        self.assertEqual(missing, [])
+        self.assertTrue(os.access(installed("bin/velmora"), os.X_OK))
+
+    def test_no_template_placeholder_is_left(self):
+        for f in ("share/applications/%s.desktop" % APP_ID, "share/metainfo/%s.metainfo.xml" % APP_ID,
+                  "share/man/man1/velmora.1", "share/doc/velmora/copyright"):
+            with open(installed(f), encoding="utf-8") as text:
+                self.assertEqual(re.findall(r"@[A-Z_]+@", text.read()), [], f)
+
+
+class Icons(unittest.TestCase):
+    def test_bitmaps_have_their_sizes(self):
+        for size in BITMAP_SIZES:
+            with self.subTest(size=size):
+                width, height, depth, colour, _ = pngfile.header(open(icon_path(size), "rb").read())
+                self.assertEqual((width, height), (size, size))
+                self.assertEqual((depth, colour), (8, 6), "8-bit RGBA")
+
+    def test_small_sizes_are_the_icon_groups_images(self):
+        # ImageMagick decodes the .ico on its own: the installed PNGs must be
+        # its images pixel for pixel, transparency included.
+        with tempfile.TemporaryDirectory() as tmp:
+            for size in ICO_SIZES:
+                with self.subTest(size=size):
+                    reference = os.path.join(tmp, "ico%d.png" % size)
+                    index = _ico_index(size)
+                    subprocess.run([CONVERT, "%s[%d]" % (ICO, index), "-depth", "8", "PNG32:" + reference],
+                                   check=True)
+                    _, _, want = pngfile.read_rgba(reference)
+                    _, _, got = pngfile.read_rgba(icon_path(size))
+                    self.assertEqual(_visible(got), _visible(want))
+
+    def test_large_sizes_are_drawn_for_their_size_and_show_the_same_picture(self):
+        _, _, small = pngfile.read_rgba(icon_path(32))
+        for size in BITMAP_SIZES[2:]:
+            with self.subTest(size=size):
+                _, _, rows = pngfile.read_rgba(icon_path(size))
+                # Drawn, not blown up: edges are smoothed with partial alpha.
+                alphas = {p[3] for row in rows for p in row}
+                self.assertTrue(any(0 < a < 255 for a in alphas), "no smoothed edge")
+                # The same picture: scaled down to 32 pixels, it differs from the
+                # 32-pixel image only along edges.
+                scaled = _box_scale(rows, 32)
+                diff = [sum(abs(a - b) for a, b in zip(on_white(scaled[y][x]), on_white(small[y][x])))
+                        for y in range(32) for x in range(32)]
+                far = sum(1 for d in diff if d > 3 * 96)
+                self.assertLess(far, 32 * 32 * 0.06, "%d of 1024 pixels differ" % far)
+
+    def test_scalable_icon_is_a_square_svg(self):
+        root = ET.parse(installed("share/icons/hicolor/scalable/apps/%s.svg" % APP_ID)).getroot()
+        self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+        _, _, w, h = (float(v) for v in root.get("viewBox").split())
+        self.assertEqual(w, h)
+
+
+def _ico_index(size):
+    data = open(ICO, "rb").read()
+    count = int.from_bytes(data[4:6], "little")
+    for i in range(count):
+        if data[6 + 16 * i] == size:
+            return i
+    raise AssertionError("no %d-pixel image in %s" % (size, ICO))
+
+
+def _visible(rows):
+    """Pixels with every transparent one alike, whatever colour it carries."""
+    return [[p if p[3] else (0, 0, 0, 0) for p in row] for row in rows]
+
+
+def _box_scale(rows, size):
+    factor = len(rows) // size
+    out = []
+    for y in range(size):
+        line = []
+        for x in range(size):
+            block = [rows[y * factor + j][x * factor + i] for j in range(factor) for i in range(factor)]
+            alpha = sum(p[3] for p in block)
+            if alpha == 0:
+                line.append((0, 0, 0, 0))
+            else:
+                line.append(tuple(sum(p[c] * p[3] for p in block) // alpha for c in range(3))
+                            + (alpha // len(block),))
+        out.append(line)
+    return out
+
+
+class Metadata(unittest.TestCase):
+    def test_desktop_entry_launches_the_installed_program_with_its_icon(self):
+        entry = _desktop_entry(installed("share/applications/%s.desktop" % APP_ID))
+        self.assertEqual(entry["Exec"].split()[0], "velmora")
+        self.assertEqual(entry["Icon"], APP_ID)
+
+    def test_metainfo_names_the_application_and_the_release(self):
+        root = ET.parse(installed("share/metainfo/%s.metainfo.xml" % APP_ID)).getroot()
+        self.assertEqual(root.findtext("id"), APP_ID)
+        self.assertEqual(root.findtext("launchable"), APP_ID + ".desktop")
+        self.assertEqual(root.findtext("provides/binary"), "velmora")
+        releases = root.findall("releases/release")
+        self.assertEqual([r.get("version") for r in releases], [facts("version")])
+        self.assertRegex(releases[0].get("date"), r"^\d{4}-\d\d-\d\d$")
+        self.assertTrue(root.findtext("screenshots/screenshot/image").endswith(".png"))
+
+    def test_manual_page_renders_cleanly_and_carries_the_version(self):
+        page = installed("share/man/man1/velmora.1")
+        result = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page], capture_output=True, text=True)
+        self.assertEqual(result.stderr, "")
+        with open(page, encoding="utf-8") as f:
+            th = next(line for line in f if line.startswith(".TH "))
+        self.assertIn("Velmora " + facts("version"), th)
+
+    def test_copyright_file_carries_the_version_blocks_copyright(self):
+        with open(installed("share/doc/velmora/copyright"), encoding="utf-8") as f:
+            self.assertIn(facts("string", "LegalCopyright"), f.read())
+
+
+def _desktop_entry(path):
+    values, group = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and "=" in line:
+                key, value = line.split("=", 1)
+                values[key] = value
+    return values
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

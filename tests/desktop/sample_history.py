@@ -1,0 +1,55 @@
+"""A small browser history in a scratch home: a Firefox profile and a
+Chromium profile, each a real SQLite database made with the browser's own
+schema (tests/urlhistory/schemas), with a few visited pages."""
+import os
+import sqlite3
+
+# Microseconds since 1970 UTC.
+_BASE = 1_767_000_000_000_000  # late December 2025
+_MINUTE = 60_000_000
+_FROM_1601 = 11_644_473_600_000_000
+
+FIREFOX_PAGES = [
+    ("https://www.debian.org/", "Debian -- The Universal Operating System", 50),
+    ("https://www.sqlite.org/docs.html", "SQLite Documentation", 41),
+    ("https://doc.qt.io/qt-6/qtwidgets-index.html", "Qt Widgets | Qt 6", 33),
+    ("file:///home/user/notes/todo.html", None, 20),
+]
+CHROMIUM_PAGES = [
+    ("https://en.cppreference.com/w/cpp/20", "C++20 - cppreference.com", 47),
+    ("https://cmake.org/cmake/help/latest/", "CMake Reference Documentation", 38),
+    ("https://www.freedesktop.org/wiki/Specifications/", "Specifications", 25),
+]
+
+
+def _schema(schemas, name):
+    with open(os.path.join(schemas, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def make_home(home, schemas):
+    """Fills the folder home with the two profiles."""
+    firefox = os.path.join(home, ".mozilla", "firefox")
+    profile = os.path.join(firefox, "sample.default")
+    os.makedirs(profile)
+    with open(os.path.join(firefox, "profiles.ini"), "w", encoding="utf-8") as f:
+        f.write("[General]\nStartWithLastProfile=1\nVersion=2\n\n"
+                "[Profile0]\nName=default\nIsRelative=1\nPath=sample.default\nDefault=1\n")
+    db = sqlite3.connect(os.path.join(profile, "places.sqlite"))
+    db.executescript(_schema(schemas, "firefox-places.sql"))
+    for i, (url, title, minutes) in enumerate(FIREFOX_PAGES, 1):
+        db.execute("INSERT INTO moz_places (id, url, title, hidden, last_visit_date, visit_count)"
+                   " VALUES (?, ?, ?, 0, ?, 1)", (i, url, title, _BASE + minutes * _MINUTE))
+    db.commit()
+    db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    db.close()
+
+    chromium = os.path.join(home, ".config", "chromium", "Default")
+    os.makedirs(chromium)
+    db = sqlite3.connect(os.path.join(chromium, "History"))
+    db.executescript(_schema(schemas, "chromium-history.sql"))
+    for i, (url, title, minutes) in enumerate(CHROMIUM_PAGES, 1):
+        db.execute("INSERT INTO urls (id, url, title, visit_count, typed_count, last_visit_time, hidden)"
+                   " VALUES (?, ?, ?, 1, 0, ?, 0)", (i, url, title, _BASE + minutes * _MINUTE + _FROM_1601))
+    db.commit()
+    db.close()
