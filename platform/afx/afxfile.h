@@ -37,8 +37,9 @@ public:
     virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext = NULL) const;
 
     // Shows the text in the application's message box (AfxMessageBox) and
-    // returns the button pressed. With no text, nMessageID's text is not
-    // available on this platform and "An unknown error occurred." is shown.
+    // returns the button pressed; an exception without a text shows
+    // AFX_UNKNOWN_ERROR_TEXT. nMessageID is accepted and unused: there are no
+    // string resources on this platform.
     virtual int ReportError(UINT nType = MB_OK | MB_ICONERROR, UINT nMessageID = 0) const;
 
     // Ends an exception caught by pointer.
