@@ -1,6 +1,6 @@
 // What code outside the Qt driver (tests, benchmarks) may rely on to reach the
 // widgets that present the windows: a top-level window is a QWidget, a list
-// view a QTreeView over the list's rows, any other child a plain QWidget.
+// view a QTableView over the list's rows, any other child a plain QWidget.
 #pragma once
 
 #include "display_driver.h"

@@ -3,7 +3,6 @@
 #include "event_reporter.h"
 #include "list_model.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
@@ -14,66 +13,66 @@
 namespace display::qt {
 namespace {
 
-// Gives every row the height of one line of text in the view's font, without
-// looking at the row: the view measures one row and uses that for all.
-class FixedHeightDelegate final : public QStyledItemDelegate {
+// The row is the item: no cell draws a focus frame of its own.
+class RowItemDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(RowHeight(option));
-        return size;
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
     }
-
-private:
-    int RowHeight(const QStyleOptionViewItem& option) const {
-        if (rowHeight_ == 0) {
-            QStyleOptionViewItem sample = option;
-            sample.features |= QStyleOptionViewItem::HasDisplay;
-            sample.text = QStringLiteral("Xg");
-            const QWidget* widget = option.widget;
-            const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-            rowHeight_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height();
-        }
-        return rowHeight_;
-    }
-
-    mutable int rowHeight_ = 0;
 };
 
 }  // namespace
 
 ReportView::ReportView(EventReporter& reporter, WindowId window, const ListSource* rows, QWidget* parent)
-    : QTreeView(parent), reporter_(reporter), window_(window), model_(new ListModel(rows, this)) {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
-    setUniformRowHeights(true);
+    : QTableView(parent), reporter_(reporter), window_(window), model_(new ListModel(rows, this)) {
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setAllColumnsShowFocus(true);
-    setWordWrap(false);
-    setTextElideMode(Qt::ElideRight);
-    setItemDelegate(new FixedHeightDelegate(this));
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setItemDelegate(new RowItemDelegate(this));
 
-    QHeaderView* heading = header();
+    QHeaderView* heading = horizontalHeader();
     heading->setSectionsMovable(false);
     heading->setStretchLastSection(false);
+    heading->setHighlightSections(false);
     heading->setSectionResizeMode(QHeaderView::Interactive);
     heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     heading->setSortIndicatorShown(false);
+
+    QHeaderView* rowHeader = verticalHeader();
+    rowHeader->hide();
+    rowHeader->setSectionResizeMode(QHeaderView::Fixed);
+    UpdateRowHeight();
 
     setModel(model_);
     viewport()->installEventFilter(this);
 }
 
+void ReportView::UpdateRowHeight() {
+    QStyleOptionViewItem sample;
+    initViewItemOption(&sample);
+    sample.features |= QStyleOptionViewItem::HasDisplay;
+    sample.text = QStringLiteral("Xg");
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), this).height();
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
 void ReportView::InsertColumn(int index, const ColumnDesc& column) {
     const int before = model_->columnCount();
     model_->InsertColumn(index, column);
-    header()->resizeSection(std::clamp(index, 0, before), std::max(column.width, 0));
+    horizontalHeader()->resizeSection(std::clamp(index, 0, before), std::max(column.width, 0));
 }
 
 void ReportView::RowsInserted(int first, int count) {
@@ -97,13 +96,9 @@ int ReportView::RowAtPoint(QPoint client) {
     if (!viewport()->rect().contains(at)) {
         return -1;
     }
-    QModelIndex index = indexAt(at);
     // A row is the whole width, also right of its last column.
-    const int lastColumn = header()->logicalIndex(header()->count() - 1);
-    if (!index.isValid() && lastColumn >= 0 && at.x() >= header()->sectionViewportPosition(lastColumn)) {
-        index = indexAt(QPoint(header()->sectionViewportPosition(lastColumn), at.y()));
-    }
-    return index.isValid() ? index.row() : -1;
+    const int row = rowAt(at.y());
+    return row >= 0 && model_->columnCount() > 0 ? row : -1;
 }
 
 QPoint ReportView::ViewportOrigin() const {
@@ -125,21 +120,28 @@ bool ReportView::eventFilter(QObject* watched, QEvent* event) {
         const QPoint client = mouse->position().toPoint() + ViewportOrigin();
         reporter_.Report("a double-click", [&](EventSink& sink) { sink.OnDoubleClick(window_, client.x(), client.y()); });
     }
-    return QTreeView::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
+}
+
+void ReportView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        UpdateRowHeight();
+    }
 }
 
 void ReportView::showEvent(QShowEvent* event) {
     // The first frame already has the rows inserted so far.
     model_->Flush();
-    QTreeView::showEvent(event);
+    QTableView::showEvent(event);
     updateGeometries();
 }
 
 void ReportView::updateGeometries() {
-    // QTreeView lays out every row to size its scroll bars; a hidden list
-    // waits for its first show, so that filling it costs nothing per row.
+    // Sizing the scroll bars measures all rows; a hidden list waits for its
+    // first show, so that filling it costs nothing per row.
     if (isVisible()) {
-        QTreeView::updateGeometries();
+        QTableView::updateGeometries();
     }
 }
 

@@ -3,18 +3,19 @@
 
 #include "display_driver.h"
 
-#include <QTreeView>
+#include <QTableView>
 
 namespace display::qt {
 
 class EventReporter;
 class ListModel;
 
-// A header with the columns' headings and one line per row, the whole row
-// selected, no tree decoration, no sorting and no editing. Every row has the
-// same fixed height, so the view lays out and scrolls a million rows without
-// asking for any row it does not draw.
-class ReportView final : public QTreeView {
+// A header with the columns' headings and one line per row, no grid, the
+// whole row selected, no sorting and no editing. A table view rather than a
+// tree view: a tree keeps about 40 bytes per row and walks every row to lay
+// them out, a table with fixed row heights about 12 and no walk. Every row
+// has one fixed height, so nothing asks for a row that is not drawn.
+class ReportView final : public QTableView {
 public:
     ReportView(EventReporter& reporter, WindowId window, const ListSource* rows, QWidget* parent);
 
@@ -29,12 +30,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
 
 private:
     // Where the rows' area (the viewport) starts in the client area.
     QPoint ViewportOrigin() const;
+    // One line of text in the view's font, with the style's margins.
+    void UpdateRowHeight();
 
     EventReporter& reporter_;
     WindowId window_;
