@@ -2,7 +2,6 @@
 #include "internal/window_system.h"
 
 #include <cstring>
-#include <string_view>
 
 using win32::Window;
 using win32::WindowSystem;

@@ -121,7 +121,7 @@ public:
     // within [filterMin, filterMax] (any, when both are 0).
     std::optional<MSG> TakePosted(HWND hwnd, UINT filterMin, UINT filterMax, bool remove = true);
     void PostQuit(int exitCode);
-    // The pending WM_QUIT, if any; taking it clears it.
+    // The exit code of the pending WM_QUIT, if any; ClearQuit takes it away.
     std::optional<int> QuitCode() const { return quit_; }
     void ClearQuit() { quit_.reset(); }
 
