@@ -2,7 +2,7 @@
 # Builds Velmora's benchmarks in Release (build-bench/) and runs them:
 #   bench/run.sh [SIZES] [REPEAT]      e.g. bench/run.sh 10k,100k,1M 3
 # SIZES are the numbers of history entries (default 10k,100k,1M), REPEAT the
-# runs each figure is the median of (default 3). The histories are generated
+# runs of each measurement (default 3; times are the shortest, memory the median). The histories are generated
 # on the first run into build-bench/bench-data and kept; the table is printed
 # and also written as Markdown to build-bench/bench-work/results.md.
 set -euo pipefail

@@ -6,7 +6,7 @@
 //   velmora-bench --bin DIR --data DIR --work DIR [--sizes 10000,100000,1000000]
 //                 [--repeat N] [--markdown FILE]
 //
-// Every figure is the median of --repeat runs. The histories are generated once
+// Each time is the shortest of --repeat runs, each memory figure the median. The histories are generated once
 // per size into --data and kept for later runs.
 #include "history_generator.h"
 
@@ -148,14 +148,21 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Medians, key by key, of several runs' figures.
-Report MedianOf(const std::vector<Report>& runs) {
+// Several runs' figures in one, key by key: the shortest of each time (the
+// machine may be busy with other work, which only ever adds time) and the
+// median of everything else.
+Report Summarise(const std::vector<Report>& runs) {
     std::map<std::string, std::vector<double>> all;
     for (const Report& run : runs)
         for (const auto& [key, value] : run) all[key].push_back(value);
-    Report median;
-    for (const auto& [key, values] : all) median[key] = Median(values);
-    return median;
+    Report summary;
+    for (const auto& [key, values] : all)
+        summary[key] = key.ends_with("_ns") ? *std::min_element(values.begin(), values.end()) : Median(values);
+    return summary;
+}
+
+double Shortest(const std::vector<double>& values) {
+    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
 }
 
 // ---- the histories ---------------------------------------------------------------
@@ -312,8 +319,8 @@ struct SizeResult {
     double sqliteFloor = 0;  // seconds
     WriteFloor writeFloor;
     std::int64_t exportBytes = 0;
-    Report phases;  // medians of velmora-bench-phases
-    Report window;  // medians of velmora-bench-window
+    Report phases;  // velmora-bench-phases, summarised over the runs
+    Report window;  // velmora-bench-window, likewise
 };
 
 std::string Entries(std::int64_t n) {
@@ -518,10 +525,10 @@ SizeResult Measure(const Options& options, std::int64_t entries) {
         std::fflush(stdout);
     }
     std::printf("\n");
-    result.sqliteFloor = entries > 0 ? Median(sqlite) : 0;
-    result.writeFloor = {Median(plain), Median(durable)};
-    result.phases = MedianOf(phases);
-    result.window = MedianOf(window);
+    result.sqliteFloor = entries > 0 ? Shortest(sqlite) : 0;
+    result.writeFloor = {Shortest(plain), Shortest(durable)};
+    result.phases = Summarise(phases);
+    result.window = Summarise(window);
     return result;
 }
 
@@ -541,7 +548,8 @@ int main(int argc, char** argv) {
 
         const Table figures = Figures(results);
         const Table targets = Targets(results);
-        std::printf("\nVelmora on generated histories (half Firefox, half Chromium); medians of %d runs\n\n",
+        std::printf("\nVelmora on generated histories (half Firefox, half Chromium); times: the shortest of %d runs, "
+                    "memory: the median\n\n",
                     options.repeat);
         PrintText(figures);
         std::printf("\n");
