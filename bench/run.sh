@@ -2,9 +2,10 @@
 # Builds Velmora's benchmarks in Release (build-bench/) and runs them:
 #   bench/run.sh [SIZES] [REPEAT]      e.g. bench/run.sh 10k,100k,1M 3
 # SIZES are the numbers of history entries (default 10k,100k,1M), REPEAT the
-# runs of each measurement (default 3; times are the shortest, memory the median). The histories are generated
-# on the first run into build-bench/bench-data and kept; the table is printed
-# and also written as Markdown to build-bench/bench-work/results.md.
+# runs of each measurement (default 3; a time is the shortest run, a memory
+# figure the median). The histories are generated on the first run into
+# build-bench/bench-data and kept; the table is printed and also written as
+# Markdown to build-bench/bench-work/results.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=${1:-10k,100k,1M}
