@@ -96,6 +96,7 @@ TEST_F(StartupTest, StartingQtDoesNotTakeTheEnvironmentsLocale) {
     // Qt sets the locale once per process: a fresh one, where it has not yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto startQtInGerman = [&] {
+        std::setlocale(LC_CTYPE, "C.UTF-8");  // as the process start-up leaves it
         setenv("LC_ALL", "de_DE.UTF-8", 1);
         driver->DialogFontUnits("MS Sans Serif", 8);
         std::fprintf(stderr, "%s|%s|%s|%s\n", FormatTime().c_str(), std::setlocale(LC_NUMERIC, nullptr),
@@ -103,9 +104,9 @@ TEST_F(StartupTest, StartingQtDoesNotTakeTheEnvironmentsLocale) {
         std::fflush(stderr);
         std::_Exit(0);
     };
-    // Dates and numbers as before; the character type is Qt's UTF-8 one.
+    // Every category as it was before.
     EXPECT_EXIT(startQtInGerman(), ::testing::ExitedWithCode(0),
-                "(^|\n)13:45:30 03/04/21 Thursday March\\|C\\|C\\|de_DE.UTF-8\n$");
+                "(^|\n)13:45:30 03/04/21 Thursday March\\|C\\|C\\|C.UTF-8\n$");
 }
 
 }  // namespace

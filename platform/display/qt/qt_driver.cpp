@@ -110,12 +110,7 @@ QtDriver::~QtDriver() {
         }
     }
     for (auto& [id, window] : windows_) {
-        if (window.widget != nullptr && window.widget->parentWidget() == nullptr) {
-            delete window.widget;
-        }
-    }
-    for (auto& [id, window] : windows_) {
-        delete window.widget;  // any child whose parent was not a window of ours
+        delete window.widget;  // null if it went with its parent
     }
     windows_.clear();
     for (const QPointer<QWidget>& widget : destroyed_) {

@@ -95,11 +95,12 @@ std::unique_ptr<QApplication> StartQt() {
         ExitWithoutWindow("no display (DISPLAY is not set)");
     }
 
-    // QApplication calls setlocale(LC_ALL, "") and then makes LC_CTYPE UTF-8.
-    // Every category but LC_CTYPE goes back to what it was, so that dates,
-    // numbers, collation and messages do not follow LANG; LC_CTYPE keeps Qt's
-    // UTF-8 choice, which matches the program's UTF-8 code page and what Qt's
-    // own 8-bit conversions assume.
+    // QApplication calls setlocale(LC_ALL, "") (and makes LC_CTYPE UTF-8).
+    // The process start-up has already chosen the locale the program runs in
+    // (LC_CTYPE UTF-8 for the code page, everything else "C"), so every
+    // category, LC_CTYPE included, goes back to what it was: dates, numbers
+    // and collation do not follow LANG, and Qt, whose 8-bit conversions are
+    // UTF-8 in any locale, does not need it.
     const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
 
     std::vector<HeldMessage> held;
@@ -109,9 +110,7 @@ std::unique_ptr<QApplication> StartQt() {
     qInstallMessageHandler(previous);
     g_heldMessages = nullptr;
 
-    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_ALL, localeBefore.c_str());
-    std::setlocale(LC_CTYPE, ctype.c_str());
 
     for (const HeldMessage& message : held) {
         const char* category = message.category.isEmpty() ? nullptr : message.category.constData();

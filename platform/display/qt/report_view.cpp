@@ -134,15 +134,6 @@ void ReportView::showEvent(QShowEvent* event) {
     // The first frame already has the rows inserted so far.
     model_->Flush();
     QTableView::showEvent(event);
-    updateGeometries();
-}
-
-void ReportView::updateGeometries() {
-    // Sizing the scroll bars measures all rows; a hidden list waits for its
-    // first show, so that filling it costs nothing per row.
-    if (isVisible()) {
-        QTableView::updateGeometries();
-    }
 }
 
 }  // namespace display::qt

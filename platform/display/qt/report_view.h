@@ -32,7 +32,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void updateGeometries() override;
 
 private:
     // Where the rows' area (the viewport) starts in the client area.

@@ -27,6 +27,8 @@ public:
     void SetShowState(ShowState state);
     // Draws into the client area while the window system handles a paint
     // request from this window; at any other time there is nothing to draw on.
+    // Qt does not paint a minimised window, so an icon drawn "into the
+    // minimised window" never shows: the window manager shows SetIcon's.
     void DrawIcon(int x, int y, const IconImage& icon);
     // The window system destroyed the window: report nothing from now on.
     void Detach() { detached_ = true; }
