@@ -3,7 +3,10 @@
 #include "com.h"
 
 #include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace urlhistory {
 
@@ -28,22 +31,23 @@ LPWSTR CoTaskMemUtf16FromUtf8(const char* text, std::size_t size) {
     std::size_t i = 0;
     WCHAR* w = out;
     while (i < size) {
-        // Plain ASCII, eight bytes at a time.
-        if (size - i >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, in + i, 8);
-            if ((chunk & 0x8080808080808080ull) == 0) {
-                for (int k = 0; k < 8; ++k) *w++ = in[i + k];
-                i += 8;
-                continue;
-            }
+        // Runs of plain ASCII (most of every URL) are widened sixteen bytes
+        // at a time.
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (size - i >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(chunk) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(chunk, zero));
+            i += 16;
+            w += 16;
         }
+#endif
+        while (i < size && in[i] < 0x80) *w++ = in[i++];
+        if (i == size) break;
+
         const unsigned char lead = in[i];
-        if (lead < 0x80) {
-            *w++ = lead;
-            ++i;
-            continue;
-        }
         // The length of the sequence and the allowed range of its second
         // byte, which excludes overlong forms, surrogates and values above
         // U+10FFFF.

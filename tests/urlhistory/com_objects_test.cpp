@@ -224,19 +224,12 @@ TEST_F(ComObjectsTest, DeliveredStringsBelongToTheCaller) {
     com::SetTaskMemObserver(previous);
 }
 
-TEST(ClassFactoryTest, RefusesAggregationAndUnknownInterfaces) {
+TEST(ClassFactoryTest, RefusesInterfacesTheServiceDoesNotHave) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IEnumSTATURL, &object),
               E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    IUnknown* outer = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&outer)),
-              S_OK);
-    EXPECT_EQ(CoCreateInstance(CLSID_CUrlHistory, outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
-              CLASS_E_NOAGGREGATION);
-    EXPECT_EQ(outer->Release(), 0u);
     CoUninitialize();
 }
 

@@ -93,6 +93,7 @@ struct LockCase {
     std::vector<Row> alsoDelivered;  // rows that sql commits
     const char* companion;           // a file the browser's state has beside the database
     bool companionHasData;           // the journal may be empty between transactions
+    friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::vector<LockCase> kLockCases = {

@@ -49,6 +49,7 @@ struct Scenario {
     std::vector<Store> stores;
     std::vector<Symlink> links;
     std::vector<Expected> expected;
+    friend void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 };
 
 std::string ProfilesIni(const std::string& name, const std::string& path) {

@@ -16,6 +16,7 @@ struct Conversion {
     const char* name;
     std::string utf8;
     std::u16string utf16;
+    friend void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::vector<Conversion> kConversions = {
@@ -63,6 +64,7 @@ struct IniCase {
     std::string text;
     std::vector<urlhistory::FirefoxProfile> profiles;
     std::string errorPart;  // "" when the file is well formed
+    friend void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::vector<IniCase> kIniCases = {

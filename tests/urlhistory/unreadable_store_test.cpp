@@ -47,6 +47,7 @@ struct BadStore {
     std::function<void(const ScratchHome&)> make;
     const char* file;    // relative to the home folder
     const char* reason;  // part of the stderr line
+    friend void PrintTo(const BadStore& b, std::ostream* os) { *os << b.name; }
 };
 
 const std::vector<BadStore> kBadStores = {
