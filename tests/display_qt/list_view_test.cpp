@@ -8,6 +8,8 @@
 #include <QTableView>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace display::qt::testing {
 namespace {
@@ -149,7 +151,7 @@ TEST_F(ListViewTest, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
     EXPECT_LT(rows.cellTextCalls, 1000) << "only the rows on screen are read";
 }
 
-TEST_F(ListViewTest, RowsInsertedWhileShownReachTheViewInOneBatch) {
+TEST_F(ListViewTest, ChangesWhileShownReachTheViewInOneBatch) {
     QTableView* list = ShowList(10);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
@@ -166,6 +168,29 @@ TEST_F(ListViewTest, RowsInsertedWhileShownReachTheViewInOneBatch) {
     EXPECT_EQ(model->rowCount(), 510);
     EXPECT_EQ(Shown(model, 0, 0), "Title 509");
     EXPECT_EQ(Shown(model, 509, 0), "Title 0");
+
+    // Changed rows are repainted together.
+    std::vector<std::pair<int, int>> changed;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex& last) {
+        changed.emplace_back(first.row(), last.row());
+    });
+    rows.rows[3][0] = "Changed";
+    driver->RowsChanged(kList, 3, 4);
+    driver->RowsChanged(kList, 1, 1);
+    ProcessEvents();
+    EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{1, 4}}));
+    EXPECT_EQ(Shown(model, 3, 0), "Changed");
+
+    // Rows added in two places at once: the view starts over, once.
+    InsertRowsAtTop(1);
+    rows.rows.push_back({"At the end", "", ""});
+    driver->RowsInserted(kList, rows.RowCount() - 1, 1);
+    ProcessEvents();
+    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(model->rowCount(), 512);
+    EXPECT_EQ(Shown(model, 0, 0), "Title 510");
+    EXPECT_EQ(Shown(model, 511, 0), "At the end");
 }
 
 TEST_F(ListViewTest, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {

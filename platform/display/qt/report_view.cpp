@@ -118,7 +118,8 @@ bool ReportView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == viewport() && event->type() == QEvent::MouseButtonDblClick && !detached_) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint client = mouse->position().toPoint() + ViewportOrigin();
-        reporter_.Report("a double-click", [&](EventSink& sink) { sink.OnDoubleClick(window_, client.x(), client.y()); });
+        reporter_.Report("a double-click",
+                         [&](EventSink& sink) { sink.OnDoubleClick(window_, client.x(), client.y()); });
     }
     return QTableView::eventFilter(watched, event);
 }
