@@ -34,14 +34,13 @@ ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableMo
     ScheduleFlush();
 }
 
-Qt::Alignment ListModel::InsertColumn(int index, const ColumnDesc& column) {
+void ListModel::InsertColumn(int index, const ColumnDesc& column) {
     const int at = std::clamp(index, 0, static_cast<int>(columns_.size()));
     const Column added{QString::fromUtf8(column.heading.data(), static_cast<qsizetype>(column.heading.size())),
                        AlignmentOf(column.format)};
     beginInsertColumns(QModelIndex(), at, at);
     columns_.insert(columns_.begin() + at, added);
     endInsertColumns();
-    return added.alignment;
 }
 
 void ListModel::RowsInserted(int first, int count) {

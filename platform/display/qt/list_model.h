@@ -20,8 +20,7 @@ class ListModel final : public QAbstractTableModel {
 public:
     ListModel(const ListSource* rows, QObject* parent);
 
-    // Returns the Qt alignment of the column's format.
-    Qt::Alignment InsertColumn(int index, const ColumnDesc& column);
+    void InsertColumn(int index, const ColumnDesc& column);
     void RowsInserted(int first, int count);
     void RowsChanged(int first, int last);
     void RowsRemoved(int first, int count);

@@ -33,37 +33,37 @@ constexpr unsigned kIconWarning = 0x30;
 constexpr unsigned kIconInformation = 0x40;
 
 // One button: Qt's standard button, or a label of our own where Qt has none.
-struct ButtonSpec {
+struct BoxButton {
     QMessageBox::StandardButton standard;
     const char* label;
     int id;
 };
 
-constexpr ButtonSpec kOk{QMessageBox::Ok, nullptr, kIdOk};
-constexpr ButtonSpec kCancel{QMessageBox::Cancel, nullptr, kIdCancel};
-constexpr ButtonSpec kAbort{QMessageBox::Abort, nullptr, kIdAbort};
-constexpr ButtonSpec kRetry{QMessageBox::Retry, nullptr, kIdRetry};
-constexpr ButtonSpec kIgnore{QMessageBox::Ignore, nullptr, kIdIgnore};
-constexpr ButtonSpec kYes{QMessageBox::Yes, nullptr, kIdYes};
-constexpr ButtonSpec kNo{QMessageBox::No, nullptr, kIdNo};
-constexpr ButtonSpec kTryAgain{QMessageBox::NoButton, "&Try Again", kIdTryAgain};
-constexpr ButtonSpec kContinue{QMessageBox::NoButton, "&Continue", kIdContinue};
+constexpr BoxButton kOk{QMessageBox::Ok, nullptr, kIdOk};
+constexpr BoxButton kCancel{QMessageBox::Cancel, nullptr, kIdCancel};
+constexpr BoxButton kAbort{QMessageBox::Abort, nullptr, kIdAbort};
+constexpr BoxButton kRetry{QMessageBox::Retry, nullptr, kIdRetry};
+constexpr BoxButton kIgnore{QMessageBox::Ignore, nullptr, kIdIgnore};
+constexpr BoxButton kYes{QMessageBox::Yes, nullptr, kIdYes};
+constexpr BoxButton kNo{QMessageBox::No, nullptr, kIdNo};
+constexpr BoxButton kTryAgain{QMessageBox::NoButton, "&Try Again", kIdTryAgain};
+constexpr BoxButton kContinue{QMessageBox::NoButton, "&Continue", kIdContinue};
 
 // The button sets by MB_* value, in the window system's order:
 // MB_OK, MB_OKCANCEL, MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO,
 // MB_RETRYCANCEL, MB_CANCELTRYCONTINUE. Any other value gives OK.
-constexpr ButtonSpec kOkSet[] = {kOk};
-constexpr ButtonSpec kOkCancelSet[] = {kOk, kCancel};
-constexpr ButtonSpec kAbortRetryIgnoreSet[] = {kAbort, kRetry, kIgnore};
-constexpr ButtonSpec kYesNoCancelSet[] = {kYes, kNo, kCancel};
-constexpr ButtonSpec kYesNoSet[] = {kYes, kNo};
-constexpr ButtonSpec kRetryCancelSet[] = {kRetry, kCancel};
-constexpr ButtonSpec kCancelTryContinueSet[] = {kCancel, kTryAgain, kContinue};
-constexpr std::span<const ButtonSpec> kButtonSets[] = {
+constexpr BoxButton kOkSet[] = {kOk};
+constexpr BoxButton kOkCancelSet[] = {kOk, kCancel};
+constexpr BoxButton kAbortRetryIgnoreSet[] = {kAbort, kRetry, kIgnore};
+constexpr BoxButton kYesNoCancelSet[] = {kYes, kNo, kCancel};
+constexpr BoxButton kYesNoSet[] = {kYes, kNo};
+constexpr BoxButton kRetryCancelSet[] = {kRetry, kCancel};
+constexpr BoxButton kCancelTryContinueSet[] = {kCancel, kTryAgain, kContinue};
+constexpr std::span<const BoxButton> kButtonSets[] = {
     kOkSet, kOkCancelSet, kAbortRetryIgnoreSet, kYesNoCancelSet, kYesNoSet, kRetryCancelSet, kCancelTryContinueSet,
 };
 
-std::span<const ButtonSpec> ButtonsOf(unsigned type) {
+std::span<const BoxButton> ButtonsOf(unsigned type) {
     const unsigned set = type & kButtonsMask;
     return set < std::size(kButtonSets) ? kButtonSets[set] : kButtonSets[0];
 }
@@ -103,11 +103,11 @@ int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request) {
         int id;
     };
     std::vector<Added> added;
-    for (const ButtonSpec& spec : ButtonsOf(request.type)) {
-        QPushButton* button = spec.standard != QMessageBox::NoButton
-                                      ? box->addButton(spec.standard)
-                                      : box->addButton(QString::fromUtf8(spec.label), QMessageBox::AcceptRole);
-        added.push_back({button, spec.id});
+    for (const BoxButton& choice : ButtonsOf(request.type)) {
+        QPushButton* button = choice.standard != QMessageBox::NoButton
+                                  ? box->addButton(choice.standard)
+                                  : box->addButton(QString::fromUtf8(choice.label), QMessageBox::AcceptRole);
+        added.push_back({button, choice.id});
     }
     const std::size_t defaultIndex = (request.type & kDefaultButtonMask) >> kDefaultButtonShift;
     if (defaultIndex < added.size()) {
