@@ -1,6 +1,7 @@
 // The URL history service behind CLSID_CUrlHistory: the service object, its
 // class factory, and the static object that registers the factory.
 #include "history_snapshot.h"
+#include "hresult_from_exception.h"
 #include "stat_url_enumerator.h"
 #include "urlhist.h"
 
@@ -37,9 +38,13 @@ public:
     STDMETHOD(EnumUrls)(IEnumSTATURL** ppEnum) override {
         if (ppEnum == nullptr) return E_POINTER;
         *ppEnum = nullptr;
-        std::unique_ptr<HistorySnapshot> snapshot = HistorySnapshot::Take(UserDirs::FromEnvironment());
-        if (!snapshot) return E_FAIL;
-        return CreateStatUrlEnumerator(std::move(snapshot), ppEnum);
+        try {
+            std::unique_ptr<HistorySnapshot> snapshot = HistorySnapshot::Take(UserDirs::FromEnvironment());
+            if (!snapshot) return E_FAIL;  // stores were found, none could be read
+            return CreateStatUrlEnumerator(std::move(snapshot), ppEnum);
+        } catch (...) {
+            return HResultFromCurrentException();  // the copies went with the unwinding
+        }
     }
 
     STDMETHOD(AddUrl)(LPCOLESTR, LPCOLESTR, DWORD) override { return E_ACCESSDENIED; }
