@@ -44,10 +44,9 @@ struct WindowDesc {
     bool modalFrame = false;
     bool appWindow = false;  // shown in the task bar
 
-    // ---- Added by the Qt driver; pending the lead's review. The font of a
-    // ---- top-level window and its controls: a dialog template's DS_SETFONT
-    // ---- face and size, the ones DialogFontUnits measured to lay it out.
-    // ---- Empty or 0: the desktop's font.
+    // The font of a top-level window and its controls: for a dialog, the face
+    // and size that DialogFontUnits measured to lay it out. Empty or 0: the
+    // desktop's font.
     std::string fontFace;  // UTF-8
     int fontPointSize = 0;
 };
@@ -132,14 +131,12 @@ public:
     virtual void RowsInserted(WindowId list, int first, int count) = 0;
     virtual void RowsChanged(WindowId list, int first, int last) = 0;
 
-    // ---- Added by the window system; pending the lead's review. Both have
-    // ---- defaults so that a driver written before them still compiles.
     // Rows [first, first + count) were removed (LVM_DELETEITEM, LVM_DELETEALLITEMS).
-    virtual void RowsRemoved(WindowId /*list*/, int /*first*/, int /*count*/) {}
+    virtual void RowsRemoved(WindowId list, int first, int count) = 0;
     // The row under a point of the list's client area (pixels), or -1 when the
     // point is on no row. Only the driver knows its header height, row height
     // and scroll position, so the list view asks it when it is double-clicked.
-    virtual int RowAtPoint(WindowId /*list*/, int /*x*/, int /*y*/) { return -1; }
+    virtual int RowAtPoint(WindowId list, int x, int y) = 0;
 
     // A modal message box; returns the ID* value of the button pressed.
     virtual int MessageBox(const MessageBoxRequest& request) = 0;

@@ -20,9 +20,16 @@ display::FontUnits DefaultFontUnits() {
     return System().Driver().DialogFontUnits(kDefaultDialogFace, kDefaultDialogPointSize);
 }
 
-display::FontUnits TemplateFontUnits(const DIALOG_TEMPLATE& dialogTemplate) {
-    if ((dialogTemplate.style & DS_SETFONT) == 0 || dialogTemplate.typeface == nullptr) return DefaultFontUnits();
-    return System().Driver().DialogFontUnits(dialogTemplate.typeface, dialogTemplate.pointsize);
+struct TemplateFont {
+    const char* face;
+    int pointSize;
+};
+
+// The template's own font with DS_SETFONT, else the default dialog font.
+TemplateFont FontOf(const DIALOG_TEMPLATE& dialogTemplate) {
+    if ((dialogTemplate.style & DS_SETFONT) == 0 || dialogTemplate.typeface == nullptr)
+        return {kDefaultDialogFace, kDefaultDialogPointSize};
+    return {dialogTemplate.typeface, dialogTemplate.pointsize};
 }
 
 // Dialog units to pixels: a horizontal unit is a quarter of the font's
@@ -42,7 +49,8 @@ void SendCommand(HWND dialog, int id) {
 // Creates the dialog window, hidden, and its controls in template order; null
 // when the dialog or any control cannot be created.
 HWND CreateFromTemplate(HINSTANCE instance, const DIALOG_TEMPLATE& dialogTemplate, HWND owner, DLGPROC dialogProc) {
-    const display::FontUnits units = TemplateFontUnits(dialogTemplate);
+    const TemplateFont font = FontOf(dialogTemplate);
+    const display::FontUnits units = System().Driver().DialogFontUnits(font.face, font.pointSize);
     RECT bounds = ToPixels(units, dialogTemplate.x, dialogTemplate.y, dialogTemplate.cx, dialogTemplate.cy);
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (owner != nullptr) GetWindowRect(owner, &area);
@@ -57,6 +65,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DIALOG_TEMPLATE& dialogTemplat
     }
 
     const LPCSTR className = dialogTemplate.windowClass != nullptr ? dialogTemplate.windowClass : WC_DIALOG;
+    // The dialog is drawn in the font it was laid out with, and its controls too.
+    win32::SetFontOfNextTopLevel(font.face, font.pointSize);
     const HWND dialog = CreateWindowExA(dialogTemplate.exStyle, className,
                                         dialogTemplate.title != nullptr ? dialogTemplate.title : "",
                                         dialogTemplate.style & ~WS_VISIBLE, bounds.left, bounds.top, width,

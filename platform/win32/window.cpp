@@ -2,6 +2,8 @@
 // message sending, posting and loops.
 #include "internal/window_system.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +17,12 @@ WindowSystem& System() { return WindowSystem::Instance(); }
 // Top-level windows without a size of their own get this one.
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
+
+struct PendingFont {
+    std::string face;
+    int pointSize = 0;
+};
+thread_local PendingFont t_fontOfNextTopLevel;
 
 display::WindowDesc DescribeWindow(const Window& window) {
     display::WindowDesc desc;
@@ -33,8 +41,18 @@ display::WindowDesc DescribeWindow(const Window& window) {
     // DS_MODALFRAME is a dialog style; other classes use that bit for their own.
     desc.modalFrame = window.dialog != nullptr && (window.style & DS_MODALFRAME) != 0;
     desc.appWindow = (window.exStyle & WS_EX_APPWINDOW) != 0;
+    desc.fontFace = window.fontFace;
+    desc.fontPointSize = window.fontPointSize;
     return desc;
 }
+
+}  // namespace
+
+void win32::SetFontOfNextTopLevel(std::string face, int pointSize) {
+    t_fontOfNextTopLevel = PendingFont{std::move(face), pointSize};
+}
+
+namespace {
 
 // A child's position relative to the screen, with the parents' origins added.
 POINT ScreenOrigin(HWND hwnd) {
@@ -119,6 +137,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->bounds = {x, y, x + std::max(0, width), y + std::max(0, height)};
     window->extra.resize(static_cast<std::size_t>(windowClass->info.cbWndExtra));
     if (windowClass->kind == win32::ClassKind::Dialog) window->dialog = std::make_unique<win32::DialogState>();
+    if (child) {
+        window->fontFace = parentWindow->fontFace;
+        window->fontPointSize = parentWindow->fontPointSize;
+    } else {
+        window->fontFace = std::exchange(t_fontOfNextTopLevel.face, {});
+        window->fontPointSize = std::exchange(t_fontOfNextTopLevel.pointSize, 0);
+    }
 
     const display::WindowDesc desc = DescribeWindow(*window);
     const HWND hwnd = system.Add(std::move(window));

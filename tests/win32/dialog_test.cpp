@@ -120,6 +120,11 @@ TEST_F(DialogTest, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     ASSERT_EQ(Driver().FontRequests().size(), 1u);
     EXPECT_EQ(Driver().FontRequests()[0].typeface, "MS Sans Serif");
     EXPECT_EQ(Driver().FontRequests()[0].pointSize, 8);
+    // The dialog and every control are drawn in the font they were laid out with.
+    for (const auto* window : Driver().Windows()) {
+        EXPECT_EQ(window->desc.fontFace, "MS Sans Serif");
+        EXPECT_EQ(window->desc.fontPointSize, 8);
+    }
 
     // Font units 6 x 13: x * 6 / 4 and y * 13 / 8, rounded to the nearest.
     const auto* dialog = Driver().Find(Id(script_.dialog));
@@ -158,6 +163,11 @@ TEST_F(DialogTest, WithoutSetFontTheDefaultDialogFontIsUsed) {
     EXPECT_EQ(Driver().FontRequests()[0].typeface, "MS Shell Dlg");
     EXPECT_EQ(Driver().FontRequests()[0].pointSize, 8);
     EXPECT_EQ(Driver().Windows().front()->desc.bounds.Width(), 150);
+    EXPECT_EQ(Driver().Windows().front()->desc.fontFace, "MS Shell Dlg");
+    // A window that is no dialog has the display's own font.
+    HWND plain = CreateTopLevel();
+    EXPECT_EQ(Driver().Find(Id(plain))->desc.fontFace, "");
+    DestroyWindow(plain);
 }
 
 TEST_F(DialogTest, InitDialogComesWithControlsMadeAndBeforeTheDialogShows) {

@@ -61,11 +61,19 @@ struct Window {
     std::vector<std::byte> extra;  // cbWndExtra bytes
     std::unique_ptr<DialogState> dialog;
     std::unique_ptr<ListView> listView;
+    // The font its text is drawn with: a dialog's template font, which its
+    // controls share. Empty: the display's own.
+    std::string fontFace;
+    int fontPointSize = 0;
 
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
     bool Minimized() const { return (style & WS_MINIMIZE) != 0; }
     bool Child() const { return parent != nullptr; }
 };
+
+// The font that the next top-level window created on this thread gets (the
+// dialog manager sets it just before it creates a dialog from a template).
+void SetFontOfNextTopLevel(std::string face, int pointSize);
 
 inline display::WindowId IdOf(HWND hwnd) { return reinterpret_cast<display::WindowId>(hwnd); }
 inline HWND HandleOf(display::WindowId id) { return reinterpret_cast<HWND>(id); }
