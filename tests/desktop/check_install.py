@@ -65,7 +65,8 @@ class Icons(unittest.TestCase):
     def test_bitmaps_have_their_sizes(self):
         for size in BITMAP_SIZES:
             with self.subTest(size=size):
-                width, height, depth, colour, _ = pngfile.header(open(icon_path(size), "rb").read())
+                with open(icon_path(size), "rb") as f:
+                    width, height, depth, colour, _ = pngfile.header(f.read())
                 self.assertEqual((width, height), (size, size))
                 self.assertEqual((depth, colour), (8, 6), "8-bit RGBA")
 
@@ -91,13 +92,13 @@ class Icons(unittest.TestCase):
                 # Drawn, not blown up: edges are smoothed with partial alpha.
                 alphas = {p[3] for row in rows for p in row}
                 self.assertTrue(any(0 < a < 255 for a in alphas), "no smoothed edge")
-                # The same picture: scaled down to 32 pixels, it differs from the
-                # 32-pixel image only along edges.
-                scaled = _box_scale(rows, 32)
-                diff = [sum(abs(a - b) for a, b in zip(on_white(scaled[y][x]), on_white(small[y][x])))
-                        for y in range(32) for x in range(32)]
-                far = sum(1 for d in diff if d > 3 * 96)
-                self.assertLess(far, 32 * 32 * 0.06, "%d of 1024 pixels differ" % far)
+                # The same picture as the 32-pixel image: away from its edges
+                # (where smoothing blends colours), each pixel has the colour of
+                # the 32-pixel image near the same place. A mirrored or
+                # flipped drawing fails at 9 % or more.
+                off = sum(1 for y in range(size) for x in range(size)
+                          if _distance_to_nearby(rows[y][x], small, x * 32 // size, y * 32 // size) > 3 * 64)
+                self.assertLess(off / (size * size), 0.08, "%d of %d pixels differ" % (off, size * size))
 
     def test_scalable_icon_is_a_square_svg(self):
         root = ET.parse(installed("share/icons/hicolor/scalable/apps/%s.svg" % APP_ID)).getroot()
@@ -107,7 +108,8 @@ class Icons(unittest.TestCase):
 
 
 def _ico_index(size):
-    data = open(ICO, "rb").read()
+    with open(ICO, "rb") as f:
+        data = f.read()
     count = int.from_bytes(data[4:6], "little")
     for i in range(count):
         if data[6 + 16 * i] == size:
@@ -120,21 +122,13 @@ def _visible(rows):
     return [[p if p[3] else (0, 0, 0, 0) for p in row] for row in rows]
 
 
-def _box_scale(rows, size):
-    factor = len(rows) // size
-    out = []
-    for y in range(size):
-        line = []
-        for x in range(size):
-            block = [rows[y * factor + j][x * factor + i] for j in range(factor) for i in range(factor)]
-            alpha = sum(p[3] for p in block)
-            if alpha == 0:
-                line.append((0, 0, 0, 0))
-            else:
-                line.append(tuple(sum(p[c] * p[3] for p in block) // alpha for c in range(3))
-                            + (alpha // len(block),))
-        out.append(line)
-    return out
+def _distance_to_nearby(pixel, rows, x, y):
+    """The smallest colour distance, on white, from pixel to rows[y][x] and
+    its eight neighbours."""
+    seen = on_white(pixel)
+    return min(sum(abs(a - b) for a, b in zip(seen, on_white(rows[j][i])))
+               for j in range(max(0, y - 1), min(len(rows), y + 2))
+               for i in range(max(0, x - 1), min(len(rows[0]), x + 2)))
 
 
 class Metadata(unittest.TestCase):

@@ -10,15 +10,15 @@ _MINUTE = 60_000_000
 _FROM_1601 = 11_644_473_600_000_000
 
 FIREFOX_PAGES = [
-    ("https://www.debian.org/", "Debian -- The Universal Operating System", 50),
-    ("https://www.sqlite.org/docs.html", "SQLite Documentation", 41),
-    ("https://doc.qt.io/qt-6/qtwidgets-index.html", "Qt Widgets | Qt 6", 33),
+    ("https://www.example.org/", "Example Domain", 50),
+    ("https://news.example.com/today.html", "Today's news - Example News", 41),
+    ("https://www.example.net/recipes/bread", "Bread recipes", 33),
     ("file:///home/user/notes/todo.html", None, 20),
 ]
 CHROMIUM_PAGES = [
-    ("https://en.cppreference.com/w/cpp/20", "C++20 - cppreference.com", 47),
-    ("https://cmake.org/cmake/help/latest/", "CMake Reference Documentation", 38),
-    ("https://www.freedesktop.org/wiki/Specifications/", "Specifications", 25),
+    ("https://docs.example.org/manual/install.html", "Installing - Example Manual", 47),
+    ("https://mail.example.com/inbox", "Inbox (3) - Example Mail", 38),
+    ("https://shop.example.net/basket", "Your basket", 25),
 ]
 
 

@@ -1,0 +1,36 @@
+# Runs a command on the one velmora_*.deb in DIR:
+#   cmake -DDIR=<folder> -P run_on_deb.cmake -- <command> <args...>
+# An argument @DEB@ stands for the package's path; without one, the path is
+# appended. Exits with the command's failure.
+file(GLOB debs "${DIR}/velmora_*.deb")
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one velmora_*.deb in ${DIR}, found: ${debs}")
+endif()
+
+set(command)
+set(placed FALSE)
+set(after_script FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  set(arg "${CMAKE_ARGV${i}}")
+  if(after_script)
+    if(arg STREQUAL "@DEB@")
+      set(arg "${debs}")
+      set(placed TRUE)
+    endif()
+    list(APPEND command "${arg}")
+  elseif(arg STREQUAL "-P")
+    math(EXPR script_index "${i} + 1")
+  elseif(DEFINED script_index AND i GREATER script_index AND arg STREQUAL "--")
+    set(after_script TRUE)
+  endif()
+endforeach()
+if(NOT placed)
+  list(APPEND command "${debs}")
+endif()
+
+execute_process(COMMAND ${command} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${command} failed: ${status}")
+endif()
