@@ -14,4 +14,3 @@ with open(readme_path, encoding="utf-8") as f:
 table = subprocess.run([facts, "roots-markdown"], check=True, capture_output=True, text=True).stdout.strip()
 if table not in readme:
     sys.exit("README.md does not hold the list of folders that `desktop_facts roots-markdown` prints:\n\n" + table)
-print("1 passed, 0 failed")

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Runs an installed velmora on the X display that xvfb-run provides, with a
-scratch home, and checks that its window opens and lists the sample history;
-then stops it by its process id.
+scratch home, as a user would: the window opens and lists the sample
+history, a double-click writes history.txt, and the close button ends the
+program with status 0. A run with an empty home is the comparison for the
+picture. The browsers' files are checked to be untouched.
 
     check_window.py (--binary VELMORA | --deb PACKAGE) SCHEMAS [--screenshot OUT.png]
 
 With --deb, the package is unpacked into a scratch root first and the
-velmora inside it is run. --screenshot keeps the window's picture.
+velmora inside it is run. --screenshot keeps the picture of the window.
 """
 import argparse
 import ctypes
@@ -22,52 +24,111 @@ import pngfile
 import sample_history
 
 TITLE = "Velmora - Double click the list to save to history.txt"
-START_TIMEOUT = 30.0
+TIMEOUT = 30.0
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while not (result := predicate()):
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.1)
+    return result
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 class X11:
-    """Just enough of libX11 to find a top-level window by its name
-    (ImageMagick's import, given a name it cannot find, waits for a click)."""
+    """Just enough of libX11 and the XTEST extension to find a window by its
+    name, double-click into it and press its close button. (ImageMagick's
+    import, given a name it cannot find, waits for a click instead.)"""
 
     def __init__(self):
-        self.lib = ctypes.CDLL("libX11.so.6")
-        lib = self.lib
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                   ctypes.POINTER(ctypes.c_uint)]
-        lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-        lib.XFree.argtypes = [ctypes.c_void_p]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = lib.XOpenDisplay(None)
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        ulong_p = ctypes.POINTER(ctypes.c_ulong)
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ulong_p, ulong_p,
+                                 ctypes.POINTER(ulong_p), ctypes.POINTER(ctypes.c_uint)]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_int), ulong_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(XEvent)]
+        x.XFlush.argtypes = x.XSync.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                    ctypes.c_ulong]
+        self.xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = x.XOpenDisplay(None)
         if not self.display:
-            sys.exit("cannot open the X display %r" % os.environ.get("DISPLAY"))
+            raise Failure("cannot open the X display %r" % os.environ.get("DISPLAY"))
+        self.root = x.XDefaultRootWindow(self.display)
 
     def close(self):
-        self.lib.XCloseDisplay(self.display)
+        self.x.XCloseDisplay(self.display)
 
     def find(self, title):
         """The id of a window named title, or None."""
-        pending = [self.lib.XDefaultRootWindow(self.display)]
+        pending = [self.root]
         while pending:
             window = pending.pop()
             name = ctypes.c_char_p()
-            if self.lib.XFetchName(self.display, window, ctypes.byref(name)) and name.value is not None:
+            if self.x.XFetchName(self.display, window, ctypes.byref(name)) and name.value is not None:
                 found = name.value.decode("utf-8", "replace") == title
-                self.lib.XFree(name)
+                self.x.XFree(name)
                 if found:
                     return window
             root, parent = ctypes.c_ulong(), ctypes.c_ulong()
             children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-            if self.lib.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
-                                   ctypes.byref(children), ctypes.byref(count)):
+            if self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
                 pending.extend(children[i] for i in range(count.value))
                 if children:
-                    self.lib.XFree(children)
+                    self.x.XFree(children)
         return None
+
+    def double_click(self, window, x, y):
+        """A double-click with the left button at (x, y) of window."""
+        rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        self.x.XTranslateCoordinates(self.display, window, self.root, x, y, ctypes.byref(rx), ctypes.byref(ry),
+                                     ctypes.byref(child))
+        self.xtest.XTestFakeMotionEvent(self.display, -1, rx.value, ry.value, 0)
+        for _ in range(2):
+            self.xtest.XTestFakeButtonEvent(self.display, 1, 1, 0)
+            self.xtest.XTestFakeButtonEvent(self.display, 1, 0, 30)
+        self.x.XSync(self.display, 0)
+
+    def press_close_button(self, window):
+        """What a window manager sends when the close button is pressed."""
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = self.x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = self.x.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        self.x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.x.XSync(self.display, 0)
 
 
 def files_below(folder):
@@ -85,18 +146,13 @@ def dark_pixels_in_list(shot):
     """Pixels of text in the list's body: below the header row, inside the
     frame, above the scroll bar."""
     width, height, rows = pngfile.read_rgba(shot)
-    count = 0
-    for y in range(40, height - 40):
-        for x in range(20, width - 20):
-            r, g, b, _ = rows[y][x]
-            if r + g + b < 3 * 100:
-                count += 1
+    count = sum(1 for y in range(40, height - 40) for x in range(20, width - 20) if sum(rows[y][x][:3]) < 3 * 100)
     return width, height, count
 
 
-def show_window(binary, scratch, with_history, schemas, shot):
-    """Starts velmora, waits for its window and takes its picture. Returns
-    (width, height, dark pixels in the list)."""
+def run_session(x11, binary, scratch, schemas, with_history):
+    """One run of velmora as a user has it. Returns (picture, history.txt
+    bytes or None when with_history is false)."""
     home, tmp, cwd, runtime = (os.path.join(scratch, d) for d in ("home", "tmp", "cwd", "runtime"))
     for d in (home, tmp, cwd, runtime):
         os.makedirs(d, mode=0o700)
@@ -105,41 +161,68 @@ def show_window(binary, scratch, with_history, schemas, shot):
     before = files_below(home)
     env = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME", "CHROME_CONFIG_HOME", "XDG_DATA_HOME")}
     env.update(HOME=home, TMPDIR=tmp, TZ="UTC", QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-    log = open(os.path.join(scratch, "velmora.log"), "w+")
-    proc = subprocess.Popen([binary], cwd=cwd, env=env, stdout=log, stderr=subprocess.STDOUT)
-    x11 = X11()
-    try:
-        deadline = time.monotonic() + START_TIMEOUT
-        while (window := x11.find(TITLE)) is None:
-            if proc.poll() is not None:
+    shot = os.path.join(scratch, "window.png")
+    exported = os.path.join(cwd, "history.txt")
+    with open(os.path.join(scratch, "velmora.log"), "w+") as log:
+        proc = subprocess.Popen([binary], cwd=cwd, env=env, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            def window_or_exit():
+                if proc.poll() is not None:
+                    log.seek(0)
+                    raise Failure("velmora exited with status %d before its window opened:\n%s"
+                                  % (proc.returncode, log.read()))
+                return x11.find(TITLE)
+            window = wait_for("a window named %r" % TITLE, window_or_exit)
+            time.sleep(1.5)  # let it paint its rows
+            subprocess.run(["import", "-window", hex(window), "PNG24:" + shot], check=True)
+            if os.listdir(cwd):
+                raise Failure("velmora wrote %s before any double-click" % os.listdir(cwd))
+            content = None
+            if with_history:
+                _, height, _ = pngfile.read_rgba(shot)
+                x11.double_click(window, 100, height // 2)
+                wait_for("history.txt after a double-click", lambda: os.path.exists(exported), 10)
+                time.sleep(0.5)  # the export runs to its end in one go
+                with open(exported, "rb") as f:
+                    content = f.read()
+            x11.press_close_button(window)
+            wait_for("velmora to end after its close button", lambda: proc.poll() is not None, 10)
+            if proc.returncode != 0:
                 log.seek(0)
-                sys.exit("velmora exited with status %d before its window opened:\n%s" % (proc.returncode, log.read()))
-            if time.monotonic() > deadline:
-                sys.exit("no window named %r within %.0f s" % (TITLE, START_TIMEOUT))
-            time.sleep(0.2)
-        # The window exists; give it a moment to paint its rows.
-        time.sleep(1.5)
-        subprocess.run(["import", "-window", hex(window), "PNG24:" + shot], check=True)
-        if proc.poll() is not None:
-            sys.exit("velmora exited with status %d while its window was up" % proc.returncode)
-    finally:
-        if proc.poll() is None:
-            proc.terminate()
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
+                raise Failure("velmora ended with status %d after its close button:\n%s"
+                              % (proc.returncode, log.read()))
+        finally:
+            if proc.poll() is None:  # a failed check: stop it by its pid
                 proc.kill()
                 proc.wait()
-        log.close()
-        x11.close()
     if files_below(home) != before:
-        sys.exit("the browsers' files changed while velmora ran")
-    if os.listdir(cwd):
-        sys.exit("velmora wrote %s without a double-click" % os.listdir(cwd))
-    leftovers = os.listdir(tmp)
-    if leftovers:
-        sys.exit("velmora left %s in TMPDIR" % leftovers)
-    return dark_pixels_in_list(shot)
+        raise Failure("the browsers' files changed while velmora ran")
+    if os.listdir(tmp):
+        raise Failure("velmora left %s in TMPDIR" % os.listdir(tmp))
+    return shot, content
+
+
+def check(binary, schemas, scratch, screenshot):
+    x11 = X11()
+    try:
+        empty_shot, _ = run_session(x11, binary, os.path.join(scratch, "empty"), schemas, False)
+        shot, exported = run_session(x11, binary, os.path.join(scratch, "sample"), schemas, True)
+    finally:
+        x11.close()
+    _, _, dark_empty = dark_pixels_in_list(empty_shot)
+    width, height, dark_sample = dark_pixels_in_list(shot)
+    print("window %dx%d; text pixels in the list: %d with the sample history, %d without"
+          % (width, height, dark_sample, dark_empty))
+    if width < 300 or height < 200:
+        raise Failure("the window is too small to hold the list")
+    # Seven rows of text darken far more of the list than none.
+    if dark_sample < dark_empty + 500:
+        raise Failure("the sample history does not show in the list")
+    expected = sample_history.expected_export()
+    if exported != expected:
+        raise Failure("history.txt after the double-click:\n%r\nexpected:\n%r" % (exported, expected))
+    if screenshot:
+        shutil.copyfile(shot, screenshot)
 
 
 def main():
@@ -152,28 +235,16 @@ def main():
     args = parser.parse_args()
     if "DISPLAY" not in os.environ:
         sys.exit("no DISPLAY: run this under xvfb-run")
-
     with tempfile.TemporaryDirectory() as scratch:
         binary = args.binary
         if args.deb:
             root = os.path.join(scratch, "root")
             subprocess.run(["dpkg-deb", "-x", args.deb, root], check=True)
             binary = os.path.join(root, "usr", "bin", "velmora")
-        empty = os.path.join(scratch, "empty")
-        sample = os.path.join(scratch, "sample")
-        _, _, dark_empty = show_window(binary, empty, False, args.schemas, os.path.join(scratch, "empty.png"))
-        shot = os.path.join(scratch, "sample.png")
-        width, height, dark_sample = show_window(binary, sample, True, args.schemas, shot)
-        print("window %dx%d; text pixels in the list: %d with the sample history, %d without"
-              % (width, height, dark_sample, dark_empty))
-        if width < 300 or height < 200:
-            sys.exit("the window is too small to hold the list")
-        # Seven rows of text darken far more of the list than an empty one.
-        if dark_sample < dark_empty + 500:
-            sys.exit("the sample history does not show in the list")
-        if args.screenshot:
-            shutil.copyfile(shot, args.screenshot)
-    print("1 passed, 0 failed")
+        try:
+            check(binary, args.schemas, scratch, args.screenshot)
+        except Failure as failure:
+            sys.exit("FAILED: %s" % failure)
 
 
 if __name__ == "__main__":

@@ -53,3 +53,17 @@ def make_home(home, schemas):
                    " VALUES (?, ?, ?, 1, 0, ?, 0)", (i, url, title, _BASE + minutes * _MINUTE + _FROM_1601))
     db.commit()
     db.close()
+
+
+def expected_export():
+    """The bytes a double-click writes for this history: one record per page,
+    the latest visit first, times in UTC."""
+    import time
+    pages = [(title or "", url, _BASE + minutes * _MINUTE) for url, title, minutes in FIREFOX_PAGES + CHROMIUM_PAGES]
+    out = b""
+    for title, url, micros in sorted(pages, key=lambda p: p[2], reverse=True):
+        if len(title.encode()) > 1:
+            out += title.encode() + b"\r\n"
+        stamp = time.strftime("%H:%M:%S %m/%d/%y", time.gmtime(micros // 1_000_000))
+        out += url.encode() + b"\r\n" + stamp.encode() + b"\r\n\r\n"
+    return out
