@@ -363,7 +363,10 @@ void PrintText(const Table& table) {
 void WriteMarkdown(std::ostream& out, const Table& table) {
     auto line = [&](const std::vector<std::string>& row) {
         out << "|";
-        for (const std::string& cell : row) out << " " << cell << " |";
+        // Markdown drops leading spaces: an indented (detail) row keeps its
+        // indent as an em space.
+        for (const std::string& cell : row)
+            out << " " << (cell.starts_with("  ") ? "&emsp;" + cell.substr(2) : cell) << " |";
         out << "\n";
     };
     line(table.header);
