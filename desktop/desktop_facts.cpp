@@ -69,7 +69,8 @@ std::string BrowserOf(std::string_view relativePath) {
         if (relativePath.starts_with(".var/app/")) name += " (Flatpak)";
         return name;
     }
-    Fail("no browser name for the history root \"" + std::string(relativePath) + "\"");
+    Fail("the history root \"" + std::string(relativePath) +
+         "\" has no browser name: add its last folder to kBrowserNames in desktop/desktop_facts.cpp");
 }
 
 std::string BasePrefix(RootBase base) {
