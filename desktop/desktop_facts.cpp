@@ -82,14 +82,22 @@ std::string BasePrefix(RootBase base) {
     Fail("unknown base directory of a history root");
 }
 
-// What the service reads below a root of this layout, as a heading.
-std::string_view LayoutHeading(RootLayout layout) {
+// A heading for the roots of a layout, and what the service reads below them.
+struct LayoutText {
+    std::string_view heading;
+    std::string_view reads;
+};
+
+LayoutText TextOf(RootLayout layout) {
     switch (layout) {
     case RootLayout::FirefoxProfilesIni:
-        return "Firefox family: the profiles that profiles.ini lists, each with places.sqlite";
+        return {"Firefox family", "The profiles.ini file in each folder lists the profiles; "
+                                  "each profile's history is its places.sqlite."};
     case RootLayout::ChromiumProfileFolders:
-        return "Chromium family: the profile folders Default and Profile N, each with History";
-    case RootLayout::ChromiumTopFolder: return "Chromium family: History in the folder itself";
+        return {"Chromium family", "Each profile is a folder, Default or Profile N; "
+                                   "its history is the History file in it."};
+    case RootLayout::ChromiumTopFolder:
+        return {"Chromium family, one profile", "The history is the History file in the folder itself."};
     }
     Fail("unknown layout of a history root");
 }
@@ -124,7 +132,8 @@ std::string Roff(std::string_view text) {
 
 void PrintRootsMan() {
     for (const auto& [layout, roots] : RootsByLayout()) {
-        std::printf(".SS \"%s\"\n", Roff(LayoutHeading(layout)).c_str());
+        const LayoutText text = TextOf(layout);
+        std::printf(".SS \"%s\"\n%s\n", Roff(text.heading).c_str(), Roff(text.reads).c_str());
         for (const DescribedRoot& root : roots) {
             std::printf(".TP\n.I %s\n%s\n", Roff(root.path).c_str(), Roff(root.browser).c_str());
         }
@@ -133,7 +142,8 @@ void PrintRootsMan() {
 
 void PrintRootsMarkdown() {
     for (const auto& [layout, roots] : RootsByLayout()) {
-        std::printf("%s:\n\n| folder | browser |\n|---|---|\n", LayoutHeading(layout).data());
+        const LayoutText text = TextOf(layout);
+        std::printf("**%s.** %s\n\n| folder | browser |\n|---|---|\n", text.heading.data(), text.reads.data());
         for (const DescribedRoot& root : roots) std::printf("| `%s` | %s |\n", root.path.c_str(), root.browser.c_str());
         std::printf("\n");
     }
