@@ -6,9 +6,12 @@ program with status 0. A run with an empty home is the comparison for the
 picture. The browsers' files are checked to be untouched.
 
     check_window.py (--binary VELMORA | --deb PACKAGE) SCHEMAS [--screenshot OUT.png]
+                    [--desktop-entry FILE]
 
 With --deb, the package is unpacked into a scratch root first and the
-velmora inside it is run. --screenshot keeps the picture of the window.
+velmora and desktop entry inside it are used. --screenshot keeps the picture
+of the window. The window's WM_CLASS must be the entry's StartupWMClass, by
+which a dock shows the launcher's icon for the window.
 """
 import argparse
 import ctypes
@@ -50,6 +53,10 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
+class XClassHint(ctypes.Structure):
+    _fields_ = [("res_name", ctypes.c_void_p), ("res_class", ctypes.c_void_p)]
+
+
 class X11:
     """Just enough of libX11 and the XTEST extension to find a window by its
     name, double-click into it and press its close button. (ImageMagick's
@@ -76,6 +83,7 @@ class X11:
         x.XFlush.argtypes = x.XSync.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XGetClassHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XClassHint)]
         self.xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                     ctypes.c_ulong]
         self.xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -106,6 +114,18 @@ class X11:
                 if children:
                     self.x.XFree(children)
         return None
+
+    def window_class(self, window):
+        """The class part of the window's WM_CLASS, by which launchers and
+        docks match a window to its desktop entry."""
+        hint = XClassHint()
+        if not self.x.XGetClassHint(self.display, window, ctypes.byref(hint)):
+            return None
+        value = ctypes.string_at(hint.res_class).decode() if hint.res_class else None
+        for allocated in (hint.res_name, hint.res_class):
+            if allocated:
+                self.x.XFree(allocated)
+        return value
 
     def double_click(self, window, x, y):
         """A double-click with the left button at (x, y) of window."""
@@ -151,8 +171,8 @@ def dark_pixels_in_list(shot):
 
 
 def run_session(x11, binary, scratch, schemas, with_history):
-    """One run of velmora as a user has it. Returns (picture, history.txt
-    bytes or None when with_history is false)."""
+    """One run of velmora as a user has it. Returns (picture, the window's
+    class, history.txt bytes or None when with_history is false)."""
     home, tmp, cwd, runtime = (os.path.join(scratch, d) for d in ("home", "tmp", "cwd", "runtime"))
     for d in (home, tmp, cwd, runtime):
         os.makedirs(d, mode=0o700)
@@ -173,6 +193,7 @@ def run_session(x11, binary, scratch, schemas, with_history):
                                   % (proc.returncode, log.read()))
                 return x11.find(TITLE)
             window = wait_for("a window named %r" % TITLE, window_or_exit)
+            window_class = x11.window_class(window)
             time.sleep(1.5)  # let it paint its rows
             subprocess.run(["import", "-window", hex(window), "PNG24:" + shot], check=True)
             if os.listdir(cwd):
@@ -199,14 +220,22 @@ def run_session(x11, binary, scratch, schemas, with_history):
         raise Failure("the browsers' files changed while velmora ran")
     if os.listdir(tmp):
         raise Failure("velmora left %s in TMPDIR" % os.listdir(tmp))
-    return shot, content
+    return shot, window_class, content
 
 
-def check(binary, schemas, scratch, screenshot):
+def desktop_entry_value(path, key):
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(key + "="):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def check(binary, schemas, scratch, screenshot, desktop_entry):
     x11 = X11()
     try:
-        empty_shot, _ = run_session(x11, binary, os.path.join(scratch, "empty"), schemas, False)
-        shot, exported = run_session(x11, binary, os.path.join(scratch, "sample"), schemas, True)
+        empty_shot, _, _ = run_session(x11, binary, os.path.join(scratch, "empty"), schemas, False)
+        shot, window_class, exported = run_session(x11, binary, os.path.join(scratch, "sample"), schemas, True)
     finally:
         x11.close()
     _, _, dark_empty = dark_pixels_in_list(empty_shot)
@@ -221,6 +250,10 @@ def check(binary, schemas, scratch, screenshot):
     expected = sample_history.expected_export()
     if exported != expected:
         raise Failure("history.txt after the double-click:\n%r\nexpected:\n%r" % (exported, expected))
+    if desktop_entry:
+        wanted = desktop_entry_value(desktop_entry, "StartupWMClass")
+        if window_class != wanted:
+            raise Failure("the window's class is %r, the desktop entry's StartupWMClass %r" % (window_class, wanted))
     if screenshot:
         shutil.copyfile(shot, screenshot)
 
@@ -232,6 +265,7 @@ def main():
     which.add_argument("--deb")
     parser.add_argument("schemas")
     parser.add_argument("--screenshot")
+    parser.add_argument("--desktop-entry", help="the installed desktop entry, whose StartupWMClass must match")
     args = parser.parse_args()
     if "DISPLAY" not in os.environ:
         sys.exit("no DISPLAY: run this under xvfb-run")
@@ -242,7 +276,10 @@ def main():
             subprocess.run(["dpkg-deb", "-x", args.deb, root], check=True)
             binary = os.path.join(root, "usr", "bin", "velmora")
         try:
-            check(binary, args.schemas, scratch, args.screenshot)
+            entry = args.desktop_entry
+            if args.deb:
+                entry = os.path.join(root, "usr", "share", "applications", "org.velmora.Velmora.desktop")
+            check(binary, args.schemas, scratch, args.screenshot, entry)
         except Failure as failure:
             sys.exit("FAILED: %s" % failure)
 
