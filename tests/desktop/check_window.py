@@ -6,7 +6,7 @@ program with status 0. A run with an empty home is the comparison for the
 picture. The browsers' files are checked to be untouched.
 
     check_window.py (--binary VELMORA | --deb PACKAGE) SCHEMAS [--screenshot OUT.png]
-                    [--desktop-entry FILE]
+                    [--desktop-entry FILE | --app-id ID]
 
 With --deb, the package is unpacked into a scratch root first and the
 velmora and desktop entry inside it are used. --screenshot keeps the picture
@@ -266,7 +266,10 @@ def main():
     parser.add_argument("schemas")
     parser.add_argument("--screenshot")
     parser.add_argument("--desktop-entry", help="the installed desktop entry, whose StartupWMClass must match")
+    parser.add_argument("--app-id", help="with --deb: the application id, which names the package's desktop entry")
     args = parser.parse_args()
+    if args.deb and not args.app_id:
+        parser.error("--deb needs --app-id")
     if "DISPLAY" not in os.environ:
         sys.exit("no DISPLAY: run this under xvfb-run")
     with tempfile.TemporaryDirectory() as scratch:
@@ -278,7 +281,7 @@ def main():
         try:
             entry = args.desktop_entry
             if args.deb:
-                entry = os.path.join(root, "usr", "share", "applications", "org.velmora.Velmora.desktop")
+                entry = os.path.join(root, "usr", "share", "applications", args.app_id + ".desktop")
             check(binary, args.schemas, scratch, args.screenshot, entry)
         except Failure as failure:
             sys.exit("FAILED: %s" % failure)
