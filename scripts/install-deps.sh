@@ -4,10 +4,11 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake g++ make pkg-config libgtest-dev libsqlite3-dev qt6-base-dev libgl-dev
+  # build (python3 draws the icons and runs some checks)
+  cmake g++ make pkg-config python3 libgtest-dev libsqlite3-dev qt6-base-dev libgl-dev
   # run: Qt's window-system plugins, a font, a display for headless machines
-  qt6-qpa-plugins fonts-dejavu-core xvfb xauth
+  # (with XTEST, through which a test double-clicks)
+  qt6-qpa-plugins fonts-dejavu-core xvfb xauth libxtst6
   # tests: the sqlite3 shell, locales with other date formats, real browsers
   sqlite3 locales-all chromium firefox-esr
   # packaging checks
