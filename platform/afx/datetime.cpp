@@ -1,9 +1,12 @@
 #include "afxdisp.h"
 
+#include <array>
 #include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <locale.h>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -81,6 +84,102 @@ void EnsureTimeZone() {
     std::call_once(once, [] { tzset(); });
 }
 
+// The offset from UTC of local time at the UTC second `utc`, as localtime_r
+// gives it. A history holds thousands of times per day, so the offsets of
+// recent UTC days are kept, each in one of a few slots chosen by the day (an
+// entry's times alternate between its visit's day and the zero time of its
+// expiry). A day is kept only when the offsets at its first and last second
+// equal the one asked for: then it holds for the whole day, since no zone
+// changes its offset and back again within one day. A day on which the
+// offset changes is never kept. Changing TZ drops every kept day.
+bool LocalOffset(std::int64_t utc, long& offset) noexcept {
+    struct Day {
+        std::int64_t first = 0;
+        long offset = 0;
+        bool known = false;
+    };
+    thread_local std::array<Day, 8> keptDays;
+    thread_local std::string keptForZone;
+    const char* zone = std::getenv("TZ");
+    if (keptForZone != (zone != nullptr ? zone : "")) {
+        keptDays = {};
+        try {
+            keptForZone = zone != nullptr ? zone : "";
+        } catch (...) {
+            // Without memory for the name nothing is kept: every call asks the C library.
+            keptForZone.clear();
+        }
+    }
+    const auto offsetAt = [](std::int64_t second, long& out) {
+        const std::time_t t = static_cast<std::time_t>(second);
+        std::tm local{};
+        if (localtime_r(&t, &local) == nullptr) return false;
+        out = local.tm_gmtoff;
+        return true;
+    };
+    const std::int64_t first = utc - ((utc % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
+    Day& kept = keptDays[static_cast<std::uint64_t>(first / kSecondsPerDay) % keptDays.size()];
+    if (kept.known && kept.first == first) {
+        offset = kept.offset;
+        return true;
+    }
+    if (!offsetAt(utc, offset)) return false;
+    long atFirst = 0;
+    long atLast = 0;
+    if (offsetAt(first, atFirst) && offsetAt(first + kSecondsPerDay - 1, atLast) && atFirst == offset &&
+        atLast == offset) {
+        kept = Day{first, offset, true};
+    }
+    return true;
+}
+
+void AppendTwoDigits(char*& out, int value) noexcept {
+    *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+}
+
+// strftime in the C locale for the conversions whose text there is fixed
+// digits (%H %M %S %d %m %y, %X = %H:%M:%S, %x = %m/%d/%y, %%), which is all
+// a list of visit times asks for; false for any other conversion, which
+// strftime_l then handles. `out` has room for 128 bytes.
+bool FormatDigits(const char* format, const std::tm& tm, char* out, std::size_t& written) noexcept {
+    char* const start = out;
+    char* const end = out + 120;  // the longest conversion below writes 8 bytes
+    for (const char* f = format; *f != '\0'; ++f) {
+        if (out >= end) return false;
+        if (*f != '%') {
+            *out++ = *f;
+            continue;
+        }
+        switch (*++f) {
+        case 'H': AppendTwoDigits(out, tm.tm_hour); break;
+        case 'M': AppendTwoDigits(out, tm.tm_min); break;
+        case 'S': AppendTwoDigits(out, tm.tm_sec); break;
+        case 'd': AppendTwoDigits(out, tm.tm_mday); break;
+        case 'm': AppendTwoDigits(out, tm.tm_mon + 1); break;
+        case 'y': AppendTwoDigits(out, (tm.tm_year + 1900) % 100); break;
+        case 'X':
+            AppendTwoDigits(out, tm.tm_hour);
+            *out++ = ':';
+            AppendTwoDigits(out, tm.tm_min);
+            *out++ = ':';
+            AppendTwoDigits(out, tm.tm_sec);
+            break;
+        case 'x':
+            AppendTwoDigits(out, tm.tm_mon + 1);
+            *out++ = '/';
+            AppendTwoDigits(out, tm.tm_mday);
+            *out++ = '/';
+            AppendTwoDigits(out, (tm.tm_year + 1900) % 100);
+            break;
+        case '%': *out++ = '%'; break;
+        default: return false;  // includes the end of the text after a lone '%'
+        }
+    }
+    written = static_cast<std::size_t>(out - start);
+    return true;
+}
+
 }  // namespace
 
 COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) noexcept {
@@ -105,13 +204,12 @@ COleDateTime& COleDateTime::operator=(const FILETIME& ft) noexcept {
         return *this;
     }
     EnsureTimeZone();
-    const std::time_t t = static_cast<std::time_t>(utc);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) {
+    long offset = 0;
+    if (!LocalOffset(utc, offset)) {
         m_status = invalid;
         return *this;
     }
-    const std::int64_t localSeconds = utc + local.tm_gmtoff;
+    const std::int64_t localSeconds = utc + offset;
     if (localSeconds < kMinLocalSeconds || localSeconds > kMaxLocalSeconds) {
         m_status = invalid;
         return *this;
@@ -135,7 +233,9 @@ CString COleDateTime::Format(LPCSTR pFormat) const {
     if (m_status == invalid) return CString("Invalid DateTime");
     const std::tm tm = ToTm(m_localSeconds);
     char stackBuffer[128];
-    std::size_t written = strftime_l(stackBuffer, sizeof stackBuffer, pFormat, &tm, CLocale());
+    std::size_t written = 0;
+    if (FormatDigits(pFormat, tm, stackBuffer, written)) return CString(stackBuffer, static_cast<int>(written));
+    written = strftime_l(stackBuffer, sizeof stackBuffer, pFormat, &tm, CLocale());
     if (written > 0 || *pFormat == '\0') return CString(stackBuffer, static_cast<int>(written));
     // strftime gives 0 both for a too-small buffer and for an empty result:
     // grow until the text fits, within reason.

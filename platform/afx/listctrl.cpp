@@ -52,10 +52,19 @@ BOOL CListCtrl::DeleteAllItems() {
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
-    // Asked without a buffer, the list view answers the text's whole length;
-    // the text is then read once into a buffer of that size.
+    // Most cell texts fit a small buffer: one message reads them. A cut text
+    // fills the buffer but for at most the three bytes of a UTF-8 sequence
+    // that did not fit, so only a text that long may have been cut: it is
+    // asked for its whole length and read again into a buffer of that size.
+    char small[256];
     LVITEM item{};
     item.iSubItem = nSubItem;
+    item.pszText = small;
+    item.cchTextMax = static_cast<int>(sizeof small);
+    const int read = static_cast<int>(
+        SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+    if (read < static_cast<int>(sizeof small) - 4) return read > 0 ? CString(small, read) : CString();
+
     item.pszText = NULL;
     const int length = static_cast<int>(
         SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));

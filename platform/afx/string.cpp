@@ -1,5 +1,8 @@
 #include "afxstr.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -191,6 +194,37 @@ std::size_t CString::Utf16ToUtf8(const WCHAR* text, std::size_t units, char* out
     return static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out));
 }
 
+namespace {
+
+// The number of leading units below U+0080. URLs are ASCII and most titles
+// mostly so: their prefix is measured and narrowed eight units at a time.
+std::size_t AsciiPrefix(const WCHAR* text, std::size_t units) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; units - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+    }
+#endif
+    while (i < units && text[i] < 0x80) ++i;
+    return i;
+}
+
+void NarrowAscii(const WCHAR* text, std::size_t units, char* out) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; units - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < units; ++i) out[i] = static_cast<char>(text[i]);
+}
+
+}  // namespace
+
 CString& CString::operator=(LPCWSTR pwsz) {
     if (pwsz == nullptr) {
         Empty();
@@ -198,13 +232,18 @@ CString& CString::operator=(LPCWSTR pwsz) {
     }
     std::size_t units = 0;
     while (pwsz[units] != 0) ++units;
-    const std::size_t bytes = Utf8Length(pwsz, units);
+    // The ASCII prefix is one byte a unit; the rest (which starts with a
+    // non-ASCII unit, so no surrogate pair is split) is measured and
+    // converted unit by unit.
+    const std::size_t ascii = AsciiPrefix(pwsz, units);
+    const std::size_t bytes = ascii + Utf8Length(pwsz + ascii, units - ascii);
     if (bytes == 0) {
         Empty();
         return *this;
     }
     Data* fresh = AllocData(bytes);
-    Utf16ToUtf8(pwsz, units, fresh->Chars());
+    NarrowAscii(pwsz, ascii, fresh->Chars());
+    Utf16ToUtf8(pwsz + ascii, units - ascii, fresh->Chars() + ascii);
     Release();
     m_pchData = fresh->Chars();
     return *this;

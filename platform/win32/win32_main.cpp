@@ -3,6 +3,7 @@
 #include "windows.h"
 
 #include <clocale>
+#include <malloc.h>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
     // the program formats.)
     std::setlocale(LC_ALL, "C");
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+
+    // A program that frees a million small blocks at once (a list of history
+    // entries, once shown) leaves them in glibc's fast bins, and the next
+    // large allocation then consolidates them all in one go: a quarter of a
+    // second, just before the first frame. Without fast bins a freed block
+    // is merged with its neighbours as it is freed.
+    mallopt(M_MXFAST, 0);
 
     SetDisplayDriver(display::CreateDriver());
 

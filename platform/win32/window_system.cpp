@@ -32,6 +32,7 @@ WindowSystem::~WindowSystem() {
     // At exit no procedure runs any more: the driver lets go of the windows
     // first, then the windows are freed.
     driver_.reset();
+    lastFound_ = nullptr;
     windows_.clear();
 }
 
@@ -62,6 +63,7 @@ void WindowSystem::InstallDriver(std::unique_ptr<display::Driver> driver) {
     for (HWND hwnd : TopLevelWindows()) {
         if (Find(hwnd) != nullptr) DestroyWindow(hwnd);
     }
+    lastFound_ = nullptr;
     windows_.clear();  // anything a procedure kept alive against DestroyWindow
     creationOrder_.clear();
     dcs_.clear();
@@ -104,8 +106,12 @@ const WindowClass* WindowSystem::FindClass(LPCSTR nameOrAtom) const {
 // ---- Windows ----------------------------------------------------------------------
 
 Window* WindowSystem::Find(HWND hwnd) {
+    if (hwnd == lastFound_ && hwnd != nullptr) return lastFoundWindow_;
     const auto it = windows_.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    return it == windows_.end() ? nullptr : it->second.get();
+    if (it == windows_.end()) return nullptr;
+    lastFound_ = hwnd;
+    lastFoundWindow_ = it->second.get();
+    return lastFoundWindow_;
 }
 
 HWND WindowSystem::Add(std::unique_ptr<Window> window) {
@@ -117,6 +123,7 @@ HWND WindowSystem::Add(std::unique_ptr<Window> window) {
 }
 
 void WindowSystem::Remove(HWND hwnd) {
+    if (hwnd == lastFound_) lastFound_ = nullptr;
     windows_.erase(reinterpret_cast<std::uintptr_t>(hwnd));
     std::erase(creationOrder_, hwnd);
 }

@@ -119,6 +119,49 @@ TEST(COleDateTime, EdgesOfTheRange) {
     EXPECT_EQ(COleDateTime(UInt64ToFileTime(0)).GetYear(), 1601);
 }
 
+// The conversion keeps what it learnt of recent days; it must still give
+// the C library's local time for every second, across daylight-saving
+// changes, half-hour zones and a change of TZ.
+TEST(COleDateTime, AgreesWithTheCLibraryAcrossOffsetChanges) {
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "America/St_Johns",
+                           "Asia/Kolkata", "UTC"};
+    for (const char* tz : zones) {
+        SCOPED_TRACE(tz);
+        ScopedTimeZone zone(tz);
+        int mismatches = 0;
+        // Two years in steps of 37 minutes, each followed by the zero time (an
+        // entry's expiry), as the history delivers them.
+        for (std::int64_t t = 1679000000; t < 1679000000 + 2 * 365 * 86400LL; t += 37 * 60) {
+            const COleDateTime dt(FromUnixSeconds(t));
+            const COleDateTime zero(UInt64ToFileTime(0));
+            (void)zero;
+            const std::time_t tt = static_cast<std::time_t>(t);
+            std::tm tm{};
+            localtime_r(&tt, &tm);
+            char expected[32];
+            std::strftime(expected, sizeof expected, "%H:%M:%S %m/%d/%y", &tm);
+            if (Text(dt) != expected && ++mismatches <= 3) ADD_FAILURE() << t << ": " << Text(dt) << " != " << expected;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(COleDateTime, DigitConversionsMatchStrftime) {
+    ScopedTimeZone zone("UTC");
+    const COleDateTime dt(FromUnixSeconds(946782245));  // 2000-01-02 03:04:05 UTC
+    const char* patterns[] = {"%X %x", "%H%M%S", "%d/%m/%y", "100%% %X", "%Y-%m-%d", "%a %b %e", "%j %U", "%",
+                              "plain", "%x%X%x"};
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const std::time_t t = 946782245;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char expected[64] = "";
+        std::strftime(expected, sizeof expected, pattern, &tm);
+        EXPECT_EQ(Text(dt, pattern), expected);
+    }
+}
+
 TEST(COleDateTime, DefaultIsTheZeroDate) {
     const COleDateTime dt;
     EXPECT_EQ(dt.GetStatus(), COleDateTime::valid);

@@ -149,6 +149,12 @@ private:
     std::unique_ptr<display::Driver> driver_;
     std::vector<std::unique_ptr<WindowClass>> classes_;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows_;
+    // The window found last: a program talks to one window many times in a
+    // row (a million list-view messages while it fills a list), and every
+    // message is looked up at least twice on its way. Handle values are never
+    // reused, so only removing the window invalidates it.
+    HWND lastFound_ = nullptr;
+    Window* lastFoundWindow_ = nullptr;
     std::vector<HWND> creationOrder_;  // live windows, oldest first
     std::unordered_map<std::uintptr_t, HWND> dcs_;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Icon>> icons_;
