@@ -21,8 +21,14 @@ public:
     // instant outside the years 100 to 9999 gives an invalid date.
     COleDateTime& operator=(const FILETIME& ft) noexcept;
 
-    DateTimeStatus GetStatus() const noexcept { return m_status; }
-    void SetStatus(DateTimeStatus status) noexcept { m_status = status; }
+    DateTimeStatus GetStatus() const noexcept {
+        return m_value == kInvalid ? invalid : m_value == kNull ? null : valid;
+    }
+    // Making an invalid or null date valid gives the zero date.
+    void SetStatus(DateTimeStatus status) noexcept {
+        if (status == GetStatus()) return;
+        m_value = status == invalid ? kInvalid : status == null ? kNull : kZeroDate;
+    }
 
     int GetYear() const noexcept;
     int GetMonth() const noexcept;
@@ -40,12 +46,14 @@ public:
 
     friend bool operator==(const COleDateTime&, const COleDateTime&) = default;
 
-    // Seconds of local wall-clock time since 1970-01-01 00:00 (the same
-    // calendar arithmetic as UTC, with no offset applied).
-    std::int64_t LocalSeconds() const noexcept { return m_localSeconds; }
-
 private:
     static constexpr std::int64_t kZeroDate = -2209161600;  // 1899-12-30 00:00:00
-    std::int64_t m_localSeconds = kZeroDate;
-    DateTimeStatus m_status = valid;
+    // Outside the valid range: the two other statuses.
+    static constexpr std::int64_t kInvalid = INT64_MIN;
+    static constexpr std::int64_t kNull = INT64_MIN + 1;
+
+    // A valid date is its local wall-clock time in seconds since 1970-01-01
+    // 00:00 (the calendar arithmetic of UTC, no offset applied); one value of
+    // 8 bytes, since a history holds millions of dates.
+    std::int64_t m_value = kZeroDate;
 };

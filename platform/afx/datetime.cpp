@@ -187,10 +187,10 @@ COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin,
                          nHour <= 23 && nMin >= 0 && nMin <= 59 && nSec >= 0 && nSec <= 59;
     const std::int64_t days = DaysFromCivil(nYear, static_cast<unsigned>(nMonth), static_cast<unsigned>(nDay));
     if (!inRange || CivilFromDays(days).day != static_cast<unsigned>(nDay)) {
-        m_status = invalid;
+        m_value = kInvalid;
         return;
     }
-    m_localSeconds = days * kSecondsPerDay + nHour * 3600 + nMin * 60 + nSec;
+    m_value = days * kSecondsPerDay + nHour * 3600 + nMin * 60 + nSec;
 }
 
 COleDateTime& COleDateTime::operator=(const FILETIME& ft) noexcept {
@@ -200,38 +200,37 @@ COleDateTime& COleDateTime::operator=(const FILETIME& ft) noexcept {
                                  ? static_cast<std::int64_t>((ticks - kFileTimeTo1970) / 10000000ULL)
                                  : -static_cast<std::int64_t>((kFileTimeTo1970 - ticks + 9999999ULL) / 10000000ULL);
     if (utc < kMinLocalSeconds - kSecondsPerDay || utc > kMaxLocalSeconds + kSecondsPerDay) {
-        m_status = invalid;
+        m_value = kInvalid;
         return *this;
     }
     EnsureTimeZone();
     long offset = 0;
     if (!LocalOffset(utc, offset)) {
-        m_status = invalid;
+        m_value = kInvalid;
         return *this;
     }
     const std::int64_t localSeconds = utc + offset;
     if (localSeconds < kMinLocalSeconds || localSeconds > kMaxLocalSeconds) {
-        m_status = invalid;
+        m_value = kInvalid;
         return *this;
     }
-    m_localSeconds = localSeconds;
-    m_status = valid;
+    m_value = localSeconds;
     return *this;
 }
 
-int COleDateTime::GetYear() const noexcept { return ToTm(m_localSeconds).tm_year + 1900; }
-int COleDateTime::GetMonth() const noexcept { return ToTm(m_localSeconds).tm_mon + 1; }
-int COleDateTime::GetDay() const noexcept { return ToTm(m_localSeconds).tm_mday; }
-int COleDateTime::GetHour() const noexcept { return ToTm(m_localSeconds).tm_hour; }
-int COleDateTime::GetMinute() const noexcept { return ToTm(m_localSeconds).tm_min; }
-int COleDateTime::GetSecond() const noexcept { return ToTm(m_localSeconds).tm_sec; }
-int COleDateTime::GetDayOfWeek() const noexcept { return ToTm(m_localSeconds).tm_wday + 1; }
-int COleDateTime::GetDayOfYear() const noexcept { return ToTm(m_localSeconds).tm_yday + 1; }
+int COleDateTime::GetYear() const noexcept { return ToTm(m_value).tm_year + 1900; }
+int COleDateTime::GetMonth() const noexcept { return ToTm(m_value).tm_mon + 1; }
+int COleDateTime::GetDay() const noexcept { return ToTm(m_value).tm_mday; }
+int COleDateTime::GetHour() const noexcept { return ToTm(m_value).tm_hour; }
+int COleDateTime::GetMinute() const noexcept { return ToTm(m_value).tm_min; }
+int COleDateTime::GetSecond() const noexcept { return ToTm(m_value).tm_sec; }
+int COleDateTime::GetDayOfWeek() const noexcept { return ToTm(m_value).tm_wday + 1; }
+int COleDateTime::GetDayOfYear() const noexcept { return ToTm(m_value).tm_yday + 1; }
 
 CString COleDateTime::Format(LPCSTR pFormat) const {
-    if (m_status == null || pFormat == nullptr) return CString();
-    if (m_status == invalid) return CString("Invalid DateTime");
-    const std::tm tm = ToTm(m_localSeconds);
+    if (GetStatus() == null || pFormat == nullptr) return CString();
+    if (GetStatus() == invalid) return CString("Invalid DateTime");
+    const std::tm tm = ToTm(m_value);
     char stackBuffer[128];
     std::size_t written = 0;
     if (FormatDigits(pFormat, tm, stackBuffer, written)) return CString(stackBuffer, static_cast<int>(written));
