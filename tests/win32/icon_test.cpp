@@ -27,9 +27,9 @@ std::uint32_t TrueColor(int x, int y) { return (static_cast<std::uint32_t>(x * 8
 std::uint8_t Alpha(int x, int y) { return static_cast<std::uint8_t>(1 + (x * 7 + y) % 255); }
 bool Masked(int x, int y) { return x == y; }
 
-std::uint32_t ExpectedPixel(const ImageSpec& spec, int x, int y) {
-    const std::uint32_t rgb = spec.bpp <= 8 ? PaletteColor(PaletteIndex(x, y, spec.bpp)) : TrueColor(x, y);
-    if (spec.bpp == 32 && spec.alpha) return (static_cast<std::uint32_t>(Alpha(x, y)) << 24) | rgb;
+std::uint32_t ExpectedPixel(const ImageSpec& image, int x, int y) {
+    const std::uint32_t rgb = image.bpp <= 8 ? PaletteColor(PaletteIndex(x, y, image.bpp)) : TrueColor(x, y);
+    if (image.bpp == 32 && image.alpha) return (static_cast<std::uint32_t>(Alpha(x, y)) << 24) | rgb;
     return Masked(x, y) ? 0u : 0xFF000000u | rgb;
 }
 
@@ -42,37 +42,37 @@ void Put32(std::string& out, std::uint32_t v) {
     Put16(out, v >> 16);
 }
 
-std::string MakeImage(const ImageSpec& spec) {
-    if (spec.png) return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0');
-    const int n = spec.size;
+std::string MakeImage(const ImageSpec& image) {
+    if (image.png) return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0');
+    const int n = image.size;
     std::string out;
     Put32(out, 40);
     Put32(out, static_cast<std::uint32_t>(n));
     Put32(out, static_cast<std::uint32_t>(2 * n));
     Put16(out, 1);
-    Put16(out, static_cast<unsigned>(spec.bpp));
+    Put16(out, static_cast<unsigned>(image.bpp));
     for (int i = 0; i < 6; ++i) Put32(out, 0);  // compression .. clrImportant
-    if (spec.bpp <= 8) {
-        for (int i = 0; i < (1 << spec.bpp); ++i) Put32(out, PaletteColor(i));
+    if (image.bpp <= 8) {
+        for (int i = 0; i < (1 << image.bpp); ++i) Put32(out, PaletteColor(i));
     }
-    const std::size_t colorStride = ((static_cast<std::size_t>(n) * spec.bpp + 31) / 32) * 4;
+    const std::size_t colorStride = ((static_cast<std::size_t>(n) * image.bpp + 31) / 32) * 4;
     const std::size_t maskStride = ((static_cast<std::size_t>(n) + 31) / 32) * 4;
     for (int row = 0; row < n; ++row) {  // bottom-up
         const int y = n - 1 - row;
         std::string line(colorStride, '\0');
         for (int x = 0; x < n; ++x) {
-            if (spec.bpp <= 8) {
-                const int index = PaletteIndex(x, y, spec.bpp);
-                const int bit = x * spec.bpp;
+            if (image.bpp <= 8) {
+                const int index = PaletteIndex(x, y, image.bpp);
+                const int bit = x * image.bpp;
                 line[static_cast<std::size_t>(bit / 8)] = static_cast<char>(
-                    static_cast<unsigned char>(line[static_cast<std::size_t>(bit / 8)]) | (index << (8 - spec.bpp - bit % 8)));
+                    static_cast<unsigned char>(line[static_cast<std::size_t>(bit / 8)]) | (index << (8 - image.bpp - bit % 8)));
             } else {
                 const std::uint32_t rgb = TrueColor(x, y);
-                const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(spec.bpp / 8);
+                const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(image.bpp / 8);
                 line[at] = static_cast<char>(rgb & 0xFF);
                 line[at + 1] = static_cast<char>((rgb >> 8) & 0xFF);
                 line[at + 2] = static_cast<char>((rgb >> 16) & 0xFF);
-                if (spec.bpp == 32) line[at + 3] = static_cast<char>(spec.alpha ? Alpha(x, y) : 0);
+                if (image.bpp == 32) line[at + 3] = static_cast<char>(image.alpha ? Alpha(x, y) : 0);
             }
         }
         out += line;
@@ -90,7 +90,7 @@ std::string MakeImage(const ImageSpec& spec) {
 
 std::string MakeIco(const std::vector<ImageSpec>& specs) {
     std::vector<std::string> images;
-    for (const ImageSpec& spec : specs) images.push_back(MakeImage(spec));
+    for (const ImageSpec& image : specs) images.push_back(MakeImage(image));
     std::string out;
     Put16(out, 0);
     Put16(out, 1);
@@ -132,13 +132,13 @@ protected:
         return Driver().IconChanges().back();
     }
 
-    void ExpectPicture(const display::HeadlessDriver::IconChange& shown, const ImageSpec& spec) {
-        ASSERT_EQ(shown.width, spec.size);
-        ASSERT_EQ(shown.height, spec.size);
-        ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(spec.size * spec.size));
-        for (int y = 0; y < spec.size; ++y) {
-            for (int x = 0; x < spec.size; ++x) {
-                ASSERT_EQ(shown.pixels[static_cast<std::size_t>(y * spec.size + x)], ExpectedPixel(spec, x, y))
+    void ExpectPicture(const display::HeadlessDriver::IconChange& shown, const ImageSpec& image) {
+        ASSERT_EQ(shown.width, image.size);
+        ASSERT_EQ(shown.height, image.size);
+        ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(image.size * image.size));
+        for (int y = 0; y < image.size; ++y) {
+            for (int x = 0; x < image.size; ++x) {
+                ASSERT_EQ(shown.pixels[static_cast<std::size_t>(y * image.size + x)], ExpectedPixel(image, x, y))
                     << "pixel (" << x << ", " << y << ")";
             }
         }
@@ -147,15 +147,15 @@ protected:
 
 struct DepthCase {
     const char* name;
-    ImageSpec spec;
+    ImageSpec image;
 };
 
 class IconDepthTest : public IconTest, public ::testing::WithParamInterface<DepthCase> {};
 
 TEST_P(IconDepthTest, DecodesEveryPixelWithItsMask) {
-    const HICON icon = LoadIconBytes(MakeIco({GetParam().spec}));
+    const HICON icon = LoadIconBytes(MakeIco({GetParam().image}));
     ASSERT_NE(icon, nullptr);
-    ExpectPicture(Shown(icon), GetParam().spec);
+    ExpectPicture(Shown(icon), GetParam().image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, IconDepthTest,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Captures the history schemas of Debian's chromium and firefox-esr into
-# bench/schemas/, from databases the real browsers write after one visit of a
-# page served on 127.0.0.1. The generator builds its databases from these
-# files. Run it again after a browser upgrade; nothing else contacts a browser.
+# schemas/ beside this script, from databases the real browsers write after
+# one visit of a page served on 127.0.0.1. The tests' fixtures and the
+# benchmark's generator build their databases from these files. Run it again
+# after a browser upgrade.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -31,7 +32,7 @@ chromium --headless=new --disable-gpu --disable-quic --no-first-run --disable-ba
   "${sandbox[@]}" --user-data-dir="$work/chromium" --dump-dom "$url" >/dev/null 2>&1
 
 mkdir -p "$work/firefox"
-cp "$here/offline-user.js" "$work/firefox/user.js"
+cp "$here/firefox-offline-user.js" "$work/firefox/user.js"
 MOZ_REMOTE_SETTINGS_DEVTOOLS=1 firefox-esr --headless --no-remote --profile "$work/firefox" \
   --screenshot "$work/shot.png" "$url" >/dev/null 2>&1
 
@@ -42,14 +43,14 @@ dump() {
 chromium_version=$(chromium --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -1)
 firefox_version=$(firefox-esr --version 2>/dev/null | grep -o '[0-9][0-9.a-z]*' | head -1)
 {
-  echo "-- Chromium History schema, written by Debian's chromium $chromium_version (bench/capture-schemas.sh)."
+  echo "-- Chromium History schema, written by Debian's chromium $chromium_version (tests/urlhistory/capture-schemas.sh)."
   echo "PRAGMA page_size = $(sqlite3 "$work/chromium/Default/History" 'PRAGMA page_size')"";"
   dump "$work/chromium/Default/History"
   sqlite3 "$work/chromium/Default/History" \
     "SELECT 'INSERT INTO meta(key, value) VALUES (' || quote(key) || ', ' || quote(value) || ');' FROM meta"
 } >"$here/schemas/chromium-history.sql"
 {
-  echo "-- Firefox places.sqlite schema, written by Debian's firefox-esr $firefox_version (bench/capture-schemas.sh)."
+  echo "-- Firefox places.sqlite schema, written by Debian's firefox-esr $firefox_version (tests/urlhistory/capture-schemas.sh)."
   echo "PRAGMA page_size = $(sqlite3 "$work/firefox/places.sqlite" 'PRAGMA page_size')"";"
   echo "PRAGMA user_version = $(sqlite3 "$work/firefox/places.sqlite" 'PRAGMA user_version')"";"
   echo "PRAGMA journal_mode = $(sqlite3 "$work/firefox/places.sqlite" 'PRAGMA journal_mode')"";"
