@@ -21,13 +21,13 @@ PrivateTempDir::~PrivateTempDir() {
 }
 
 PrivateTempDir::PrivateTempDir(PrivateTempDir&& other) noexcept
-    : m_path(std::exchange(other.m_path, {})), m_subfolders(other.m_subfolders) {}
+    : m_path(std::exchange(other.m_path, {})), m_subfolders(other.m_subfolders.load()) {}
 
 PrivateTempDir& PrivateTempDir::operator=(PrivateTempDir&& other) noexcept {
     if (this != &other) {
         Remove();
         m_path = std::exchange(other.m_path, {});
-        m_subfolders = other.m_subfolders;
+        m_subfolders = other.m_subfolders.load();
     }
     return *this;
 }

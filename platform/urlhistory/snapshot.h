@@ -3,6 +3,7 @@
 // made while copying.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace urlhistory {
@@ -22,7 +23,8 @@ public:
     // says why.
     static PrivateTempDir Create(std::string& error);
 
-    // Makes a new empty folder inside, with a name of its own.
+    // Makes a new empty folder inside, with a name of its own. Safe to call
+    // from several threads at once (each store is copied on its own thread).
     std::string NewSubfolder(std::string& error);
 
     const std::string& Path() const { return m_path; }
@@ -31,7 +33,7 @@ public:
 private:
     void Remove();
     std::string m_path;
-    unsigned m_subfolders = 0;
+    std::atomic<unsigned> m_subfolders{0};
 };
 
 // Removes path and everything below it, following no symbolic link.

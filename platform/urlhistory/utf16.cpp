@@ -1,7 +1,5 @@
 #include "utf16.h"
 
-#include "com.h"
-
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -20,13 +18,10 @@ bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
 
 }  // namespace
 
-LPWSTR CoTaskMemUtf16FromUtf8(const char* text, std::size_t size) {
+std::size_t Utf16FromUtf8(const char* text, std::size_t size, WCHAR* out) {
     // No sequence yields more UTF-16 units than it has bytes (a 4-byte
     // sequence makes a surrogate pair; U+FFFD replaces at least one byte), so
-    // size + 1 units always suffice and the text is read only once.
-    auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((size + 1) * sizeof(WCHAR)));
-    if (out == nullptr) return nullptr;
-
+    // size units always suffice and the text is read only once.
     const auto* in = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;
     WCHAR* w = out;
@@ -87,8 +82,7 @@ LPWSTR CoTaskMemUtf16FromUtf8(const char* text, std::size_t size) {
             *w++ = static_cast<WCHAR>(cp);
         }
     }
-    *w = 0;
-    return out;
+    return static_cast<std::size_t>(w - out);
 }
 
 }  // namespace urlhistory

@@ -1,4 +1,4 @@
-// UTF-8 text from the databases as UTF-16 strings in task memory.
+// UTF-8 text from the databases as UTF-16.
 #pragma once
 
 #include "wintypes.h"
@@ -7,10 +7,10 @@
 
 namespace urlhistory {
 
-// Converts size bytes of UTF-8 into a NUL-terminated UTF-16 string allocated
-// with CoTaskMemAlloc, in one pass and with no intermediate copy. Each
+// Converts size bytes of UTF-8 into UTF-16 at out, in one pass, and returns
+// the number of units written (no terminating NUL). out must have room for
+// size units: no sequence yields more units than it has bytes. Each
 // ill-formed sequence becomes U+FFFD. text may be null when size is 0.
-// Returns nullptr only when the allocation fails.
-LPWSTR CoTaskMemUtf16FromUtf8(const char* text, std::size_t size);
+std::size_t Utf16FromUtf8(const char* text, std::size_t size, WCHAR* out);
 
 }  // namespace urlhistory

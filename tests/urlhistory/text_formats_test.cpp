@@ -1,6 +1,5 @@
 // The two text formats the service reads itself: UTF-8 from the databases
 // (turned into UTF-16) and Firefox's profiles.ini.
-#include "com.h"
 #include "history_fixture.h"
 #include "profile_discovery.h"
 #include "utf16.h"
@@ -39,24 +38,24 @@ const std::vector<Conversion> kConversions = {
 
 class Utf16Test : public testing::TestWithParam<Conversion> {};
 
-TEST_P(Utf16Test, ConvertsIntoTaskMemory) {
+// The output has room for as many units as the input has bytes, and not one
+// more: guard units after it must stay as they were.
+TEST_P(Utf16Test, ConvertsWithinTheRoomOfItsBytes) {
     const Conversion& c = GetParam();
-    LPWSTR converted = urlhistory::CoTaskMemUtf16FromUtf8(c.utf8.data(), c.utf8.size());
-    ASSERT_NE(converted, nullptr);
-    std::size_t length = 0;
-    while (length < c.utf16.size() && (converted[length] != 0 || c.utf16[length] == 0)) ++length;
-    EXPECT_EQ(std::u16string(converted, length), c.utf16);
-    EXPECT_EQ(converted[c.utf16.size()], 0) << "terminated";
-    CoTaskMemFree(converted);
+    constexpr char16_t kGuard = u'\uA5A5';
+    std::u16string out(c.utf8.size() + 4, kGuard);
+    const std::size_t length = urlhistory::Utf16FromUtf8(c.utf8.data(), c.utf8.size(), out.data());
+    ASSERT_LE(length, c.utf8.size());
+    EXPECT_EQ(out.substr(0, length), c.utf16);
+    EXPECT_EQ(out.substr(c.utf8.size()), std::u16string(4, kGuard)) << "wrote past its room";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf16Test, testing::ValuesIn(kConversions), fixture::CaseName());
 
 TEST(Utf16Test, NullTextOfNoBytesIsEmpty) {
-    LPWSTR converted = urlhistory::CoTaskMemUtf16FromUtf8(nullptr, 0);
-    ASSERT_NE(converted, nullptr);
-    EXPECT_EQ(converted[0], 0);
-    CoTaskMemFree(converted);
+    char16_t out = u'x';
+    EXPECT_EQ(urlhistory::Utf16FromUtf8(nullptr, 0, &out), 0u);
+    EXPECT_EQ(out, u'x');
 }
 
 struct IniCase {
