@@ -3,9 +3,9 @@
 #include "history_snapshot.h"
 #include "hresult_from_exception.h"
 #include "stat_url_enumerator.h"
+#include "comobject.h"
 #include "urlhist.h"
 
-#include <atomic>
 #include <new>
 
 namespace urlhistory {
@@ -14,25 +14,8 @@ namespace {
 
 // Reads the browsers' history; it never changes it, so every method that
 // would refuses with E_ACCESSDENIED.
-class UrlHistoryService final : public IUrlHistoryStg2 {
+class UrlHistoryService final : public com::Object<IUrlHistoryStg2, IID_IUrlHistoryStg, IID_IUrlHistoryStg2> {
 public:
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) override {
-        if (ppvObject == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IUrlHistoryStg || riid == IID_IUrlHistoryStg2) {
-            *ppvObject = static_cast<IUrlHistoryStg2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++m_references; }
-    STDMETHOD_(ULONG, Release)() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
-
     // The stores are looked for now, not when the service was created, so a
     // browser installed or first run since then is seen.
     STDMETHOD(EnumUrls)(IEnumSTATURL** ppEnum) override {
@@ -60,29 +43,11 @@ public:
     }
 
 private:
-    ~UrlHistoryService() = default;
-    std::atomic<ULONG> m_references{1};
+    ~UrlHistoryService() override = default;
 };
 
-class UrlHistoryFactory final : public IClassFactory {
+class UrlHistoryFactory final : public com::Object<IClassFactory, IID_IClassFactory> {
 public:
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) override {
-        if (ppvObject == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppvObject = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++m_references; }
-    STDMETHOD_(ULONG, Release)() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
-
     STDMETHOD(CreateInstance)(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
         if (ppvObject == nullptr) return E_POINTER;
         *ppvObject = nullptr;
@@ -96,8 +61,7 @@ public:
     STDMETHOD(LockServer)(BOOL) override { return S_OK; }
 
 private:
-    ~UrlHistoryFactory() = default;
-    std::atomic<ULONG> m_references{1};
+    ~UrlHistoryFactory() override = default;
 };
 
 // Registers the factory while the program runs. The registry is created on

@@ -65,10 +65,10 @@ const char* const kProfilesIni =
 // that ties decide much of the order; titles are NULL, empty, non-ASCII or of
 // any length; some rows are hidden or were never visited. The table is
 // written out of time order.
-std::vector<Row> RowsOf(std::size_t s, const StoreSpec& spec) {
+std::vector<Row> RowsOf(std::size_t s, const StoreSpec& layout) {
     std::vector<Row> rows;
     const auto store = static_cast<int>(s);
-    for (int id = 1; id <= spec.rows; ++id) {
+    for (int id = 1; id <= layout.rows; ++id) {
         Row row{id, "https://s" + std::to_string(s) + ".example/" + std::to_string(id), "t" + std::to_string(id),
                 kT + (id * 37 + store * 11) % 3000};
         if (id % 5 == 0) row.title = std::nullopt;
@@ -79,10 +79,10 @@ std::vector<Row> RowsOf(std::size_t s, const StoreSpec& spec) {
         if (id % 17 == 0) row.lastVisit = std::nullopt;
         rows.push_back(std::move(row));
     }
-    for (int i = 1; i <= spec.hugeUrls; ++i)
-        rows.push_back({spec.rows + i, "https://huge.example/" + std::string(300'000, static_cast<char>('a' + i)),
+    for (int i = 1; i <= layout.hugeUrls; ++i)
+        rows.push_back({layout.rows + i, "https://huge.example/" + std::string(300'000, static_cast<char>('a' + i)),
                         "huge", kT + i * 1000});
-    if (spec.rows == 0 && spec.hugeUrls == 0) {
+    if (layout.rows == 0 && layout.hugeUrls == 0) {
         rows.push_back({1, "https://hidden.example/", "hidden", kT, 1});
         rows.push_back({2, "https://never.example/", "never", std::nullopt});
     }
@@ -106,9 +106,9 @@ ManyStores WriteManyStores(const ScratchHome& scratch) {
     std::vector<Sorted> all;
     ManyStores many;
     for (std::size_t s = 0; s < kStores.size(); ++s) {
-        const StoreSpec& spec = kStores[s];
-        const std::string path = scratch.InHome(spec.file);
-        switch (spec.kind) {
+        const StoreSpec& layout = kStores[s];
+        const std::string path = scratch.InHome(layout.file);
+        switch (layout.kind) {
             case Kind::NotADatabase: fixture::WriteFile(path, std::string(8192, 'n')); break;
             case Kind::EmptyFile: fixture::WriteFile(path, ""); break;
             case Kind::UnknownSchema:
@@ -117,8 +117,8 @@ ManyStores WriteManyStores(const ScratchHome& scratch) {
                                        " last_visit_time INTEGER NOT NULL);");
                 break;
             case Kind::Readable: {
-                const std::vector<Row> rows = RowsOf(s, spec);
-                fixture::WriteStore(spec.browser, path, rows);
+                const std::vector<Row> rows = RowsOf(s, layout);
+                fixture::WriteStore(layout.browser, path, rows);
                 for (const Row& row : rows) {
                     if (row.hidden != 0 || !row.lastVisit) continue;
                     std::u16string title;
@@ -135,7 +135,7 @@ ManyStores WriteManyStores(const ScratchHome& scratch) {
                 break;
             }
         }
-        if (spec.kind != Kind::Readable) many.unreadableFiles.push_back(path);
+        if (layout.kind != Kind::Readable) many.unreadableFiles.push_back(path);
     }
     std::sort(all.begin(), all.end(), [](const Sorted& a, const Sorted& b) {
         if (a.time != b.time) return a.time < b.time;
