@@ -1,5 +1,6 @@
 #include "com.h"
 #include "comdef.h"
+#include "comobject.h"
 
 #include <gtest/gtest.h>
 
@@ -21,51 +22,19 @@ _COM_SMARTPTR_TYPEDEF(IThing, kIThing);
 
 int g_liveThings = 0;
 
-class Thing final : public IThing {
+class Thing final : public com::Object<IThing, kIThing> {
 public:
     explicit Thing(int id) : m_id(id) { ++g_liveThings; }
-    virtual ~Thing() { --g_liveThings; }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == kIThing) {
-            AddRef();
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    ~Thing() override { --g_liveThings; }
     int Id() override { return m_id; }
 
 private:
     int m_id;
-    ULONG m_refs = 1;
 };
 
-class ThingFactory final : public IClassFactory {
+class ThingFactory final : public com::Object<IClassFactory, IID_IClassFactory> {
 public:
     explicit ThingFactory(int id) : m_id(id) {}
-    virtual ~ThingFactory() = default;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            AddRef();
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (outer != nullptr) return CLASS_E_NOAGGREGATION;
         auto* thing = new Thing(m_id);
@@ -77,7 +46,6 @@ public:
 
 private:
     int m_id;
-    ULONG m_refs = 1;
 };
 
 DWORD Register(int id) {

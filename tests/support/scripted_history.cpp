@@ -1,6 +1,7 @@
 #include "scripted_history.h"
 
-#include <atomic>
+#include "comobject.h"
+
 #include <cstring>
 #include <utility>
 
@@ -129,25 +130,9 @@ private:
     }
 };
 
-class ScriptedFactory final : public IClassFactory {
+class ScriptedFactory final : public com::Object<IClassFactory, IID_IClassFactory> {
 public:
     explicit ScriptedFactory(ScriptedHistoryService::State& state) : m_state(state) {}
-    virtual ~ScriptedFactory() = default;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            AddRef();
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         m_state.log.emplace_back("create");
         *ppv = nullptr;
@@ -163,7 +148,6 @@ public:
 
 private:
     ScriptedHistoryService::State& m_state;
-    std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace
