@@ -360,6 +360,18 @@ void EndLoad(Database& db, const Schema& schema) {
 // What a row is: most are listed, some are hidden, a few were never visited.
 enum class RowKind { Visible, Hidden, NeverVisited };
 
+// Counts a row that has visits in the totals; true when a history view
+// lists it (it is not hidden).
+bool CountVisitedRow(RowKind kind, const Title& title, GeneratedHistory& result) {
+    if (kind == RowKind::Hidden) {
+        ++result.hidden;
+        return false;
+    }
+    if (title.text.empty()) ++result.emptyTitles;
+    if (title.nonAscii) ++result.nonAsciiTitles;
+    return true;
+}
+
 RowKind ChooseKind(Rng& rng) {
     const double u = rng.Unit();
     if (u < 0.02) return RowKind::Hidden;
@@ -451,13 +463,7 @@ void WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64_t seed
             const int visitType = kind == RowKind::Hidden ? 5 : (typed ? 2 : 1);  // redirect, typed, link
             visit.Int(1, id).Int(2, at).Int(3, visitType).Run();
         }
-        if (kind == RowKind::Hidden) {
-            ++result.hidden;
-            continue;
-        }
-        ++listed;
-        if (title.text.empty()) ++result.emptyTitles;
-        if (title.nonAscii) ++result.nonAsciiTitles;
+        if (CountVisitedRow(kind, title, result)) ++listed;
     }
     EndLoad(db, schema);
     result.firefoxVisible = listed;
@@ -507,13 +513,7 @@ void WriteChromium(const fs::path& home, std::int64_t visible, std::uint64_t see
         for (std::int64_t at : visits)
             visit.Int(1, id).Int(2, at + kUnixToWindowsMicros).Int(3, transition)
                 .Int(4, static_cast<std::int64_t>(rng.Below(600)) * kMicrosPerSecond).Run();
-        if (kind == RowKind::Hidden) {
-            ++result.hidden;
-            continue;
-        }
-        ++listed;
-        if (title.text.empty()) ++result.emptyTitles;
-        if (title.nonAscii) ++result.nonAsciiTitles;
+        if (CountVisitedRow(kind, title, result)) ++listed;
     }
     EndLoad(db, schema);
     result.chromiumVisible = listed;
