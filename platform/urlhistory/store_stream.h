@@ -43,8 +43,10 @@ public:
     // folder must outlive the stream. With openSlots, which must outlive it
     // too, the store takes a slot while its files are open and reads all its
     // records into memory before it gives the slot back, so that no more
-    // stores than slots have their files open at once.
-    StoreStream(PrivateTempDir& folder, StoreFile store, std::counting_semaphore<>* openSlots = nullptr);
+    // stores than slots have their files open at once. Without slots, up to
+    // readers connections may share the reading of a store read whole.
+    StoreStream(PrivateTempDir& folder, StoreFile store, std::counting_semaphore<>* openSlots = nullptr,
+                unsigned readers = 1);
     // Stops the thread, waking it if it waits for room in the queue, and
     // waits for it: the store's connection is closed when this returns.
     ~StoreStream();
@@ -101,6 +103,7 @@ private:
     PrivateTempDir& m_folder;
     const StoreFile m_store;
     std::counting_semaphore<>* const m_openSlots;
+    const unsigned m_readers;
 
     // Shared by the two threads, under m_lock.
     std::mutex m_lock;

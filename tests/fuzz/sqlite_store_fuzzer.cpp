@@ -1,6 +1,7 @@
 // A browser's SQLite history file, as any bytes in the file: the first byte
-// picks the kind of store it is read as, the rest is the database. It is
-// opened and read to its last record as the service reads a snapshot.
+// picks the kind of store it is read as and whether one connection or
+// several read it, the rest is the database. It is opened and read to its
+// last record as the service reads a snapshot.
 #include "store_reader.h"
 
 #include <fcntl.h>
@@ -40,6 +41,7 @@ const std::string& Folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const urlhistory::StoreFamily family = kFamilies[data[0] % std::size(kFamilies)];
+    const unsigned readers = data[0] / std::size(kFamilies) % 2 == 0 ? 1 : 3;
     const std::string path = Folder() + "/store";
     for (const char* suffix : kSuffixes) unlink((path + suffix).c_str());
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     urlhistory::OpenOutcome outcome{};
     std::string error;
-    if (auto cursor = urlhistory::OpenSqliteStore(path, family, outcome, error)) {
+    if (auto cursor = urlhistory::OpenSqliteStore(path, family, outcome, error, readers)) {
         for (int pass = 0; pass < 2; ++pass) {
             while (cursor->HasRecord()) cursor->Advance();
             cursor->Rewind();

@@ -1,0 +1,193 @@
+// A store read whole before its first record (Chromium, GNOME Web, Falkon)
+// is shared out in ranges of rowids between several connections. What comes
+// out, records, order and failures, is what one connection reading the table
+// in one piece gives.
+#include "history_fixture.h"
+#include "store_reader.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using fixture::Browser;
+using fixture::Row;
+using urlhistory::OpenOutcome;
+using urlhistory::StoreFamily;
+
+constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
+constexpr fixture::UnixMicros kSecond = 1'000'000;
+constexpr unsigned kReaders = 4;
+
+struct Read {
+    bool opened = false;
+    OpenOutcome outcome{};
+    std::string error;
+    std::vector<std::tuple<ULONGLONG, std::int64_t, std::string, std::string>> records;  // time, id, url, title
+    friend bool operator==(const Read&, const Read&) = default;
+};
+
+void PrintTo(const Read& read, std::ostream* os) {
+    *os << (read.opened ? "opened, " : "not opened: ") << read.error << ", " << read.records.size() << " records";
+}
+
+Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
+    Read read;
+    auto cursor = urlhistory::OpenSqliteStore(path, family, read.outcome, read.error, readers);
+    read.opened = cursor != nullptr;
+    for (; cursor && cursor->HasRecord(); cursor->Advance()) {
+        const urlhistory::StoreRecord& r = cursor->Record();
+        read.records.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
+                                  std::string(r.title ? r.title : "", r.titleBytes));
+    }
+    if (cursor) read.error = cursor->Error();
+    return read;
+}
+
+// About a hundred rows with rowids spread over far more than one range, in
+// a few dozen distinct times, so that equal times meet across ranges; some
+// hidden and never visited where the browser has those.
+std::vector<Row> SpreadRows(Browser browser) {
+    std::vector<Row> rows;
+    for (std::int64_t id = 1; id <= 400'001; id += 4'000) {
+        Row row{id, "https://r" + std::to_string(id) + ".example/", "Row " + std::to_string(id),
+                kT + (id * 7919 % 37) * kSecond};
+        if (browser == Browser::Chromium && id % 9 == 0) row.hidden = 1;
+        if (browser != Browser::Falkon && id % 13 == 0) row.lastVisit = std::nullopt;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Kind {
+    const char* name;
+    Browser browser;
+    StoreFamily family;
+};
+constexpr Kind kKinds[] = {
+    {"Chromium", Browser::Chromium, StoreFamily::Chromium},
+    {"GnomeWeb", Browser::GnomeWeb, StoreFamily::GnomeWeb},
+    {"Falkon", Browser::Falkon, StoreFamily::Falkon},
+};
+
+class StoreRangesTest : public testing::TestWithParam<Kind> {
+protected:
+    std::string WriteSpreadStore() {
+        const std::string path = m_scratch.InHome("store.db");
+        fixture::WriteStore(GetParam().browser, path, SpreadRows(GetParam().browser));
+        return path;
+    }
+    std::string Table() const { return GetParam().browser == Browser::Falkon ? "history" : "urls"; }
+    std::string TimeColumn() const { return GetParam().browser == Browser::Falkon ? "date" : "last_visit_time"; }
+
+    fixture::ScratchHome m_scratch;
+};
+
+TEST_P(StoreRangesTest, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
+    const std::string path = WriteSpreadStore();
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    const Read inRanges = ReadStore(path, GetParam().family, kReaders);
+    ASSERT_TRUE(inRanges.opened) << inRanges.error;
+    EXPECT_EQ(inRanges, whole);
+
+    std::vector<std::tuple<ULONGLONG, std::int64_t>> expectedOrder, order;
+    for (const Row& row : SpreadRows(GetParam().browser))
+        if (row.hidden == 0 && row.lastVisit) expectedOrder.emplace_back(fixture::Ticks(*row.lastVisit), row.id);
+    std::sort(expectedOrder.begin(), expectedOrder.end());
+    for (const auto& record : inRanges.records) order.emplace_back(std::get<0>(record), std::get<1>(record));
+    EXPECT_EQ(order, expectedOrder);
+}
+
+// A time that is no integer, in the last range, puts the whole store back
+// in SQLite's order, as it does when one pass meets it.
+TEST_P(StoreRangesTest, ATextTimeInALaterRangeGivesSqlitesOrderForAll) {
+    const std::string path = WriteSpreadStore();
+    fixture::ExecSql(path, "UPDATE " + Table() + " SET " + TimeColumn() + " = 'soon' WHERE id = 396001");
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_TRUE(whole.opened) << whole.error;
+    EXPECT_EQ(std::get<1>(whole.records.back()), 396001);
+    EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+}
+
+// A column named rowid hides the rowid from the query: the table is then
+// read in one piece, and no record is lost, not even one whose column of
+// that name holds no number.
+TEST_P(StoreRangesTest, AColumnNamedRowidKeepsTheTableInOnePiece) {
+    const std::string path = WriteSpreadStore();
+    fixture::ExecSql(path, "ALTER TABLE " + Table() + " ADD COLUMN rowid INTEGER");
+    fixture::ExecSql(path, "UPDATE " + Table() + " SET rowid = CASE WHEN oid = 200001 THEN NULL ELSE oid END");
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_TRUE(std::any_of(whole.records.begin(), whole.records.end(),
+                            [](const auto& record) { return std::get<1>(record) == 200001; }));
+    EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+}
+
+// A damaged page among the last rowids fails the store as one pass fails it.
+TEST_P(StoreRangesTest, ADamagedPageInALaterRangeFailsTheStoreAsOnePassDoes) {
+    const std::string path = WriteSpreadStore();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* lastLeaf = nullptr;
+    const std::string sql = "SELECT pageno, pgsize FROM dbstat WHERE name = '" + Table() +
+                            "' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1";
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &lastLeaf, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(lastLeaf), SQLITE_ROW);
+    const sqlite3_int64 page = sqlite3_column_int64(lastLeaf, 0);
+    const int pageSize = sqlite3_column_int(lastLeaf, 1);
+    sqlite3_finalize(lastLeaf);
+    sqlite3_close(db);
+
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
+    ASSERT_EQ(pwrite(fd, garbage.data(), garbage.size(), (page - 1) * pageSize), pageSize);
+    close(fd);
+
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_FALSE(whole.opened);
+    EXPECT_EQ(whole.outcome, OpenOutcome::Damaged);
+    EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+}
+
+// Helpers that cannot open a connection of their own (no descriptor left)
+// leave their ranges to the one that is open.
+TEST_P(StoreRangesTest, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {
+    const std::string path = WriteSpreadStore();
+    // A connection then needs one descriptor, with no log beside the file.
+    fixture::ExecSql(path, "PRAGMA journal_mode = DELETE");
+    const Read whole = ReadStore(path, GetParam().family, 1);
+
+    // Every descriptor number up to the highest in use taken, and the limit
+    // one above the next: one left, which the first connection takes.
+    int highest = 0;
+    for (const std::string& name : fixture::EntriesOf("/proc/self/fd")) highest = std::max(highest, std::stoi(name));
+    std::vector<int> fillers;
+    int next = -1;
+    while ((next = open("/dev/null", O_RDONLY)) >= 0 && next <= highest) fillers.push_back(next);
+    ASSERT_GT(next, highest);
+    close(next);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(next + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const Read inRanges = ReadStore(path, GetParam().family, kReaders);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    for (int fd : fillers) close(fd);
+
+    EXPECT_EQ(inRanges, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreRangesTest, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& kind) { return std::string(kind.param.name); });
+
+}  // namespace
