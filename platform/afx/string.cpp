@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,36 @@ void NarrowAscii(const WCHAR* text, std::size_t units, char* out) noexcept {
     for (; i < units; ++i) out[i] = static_cast<char>(text[i]);
 }
 
+// The number of units before the terminating NUL. The text is read in
+// aligned 16-byte blocks: the last one may reach past the NUL, but never
+// past the block that holds it, so never into a page the text does not
+// touch. That read beyond the end is why the address sanitizer is told to
+// look away here, as it does for the C library's strlen.
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address))
+#endif
+std::size_t UnitsBeforeNul(const WCHAR* text) noexcept {
+#if defined(__SSE2__)
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    if (address % alignof(WCHAR) == 0) {
+        const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
+        const __m128i zero = _mm_setzero_si128();
+        // Bytes of the first block before the text are not looked at.
+        unsigned nulBytes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+        nulBytes &= ~0u << (address & 15);
+        while (nulBytes == 0) {
+            ++block;
+            nulBytes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+        }
+        const std::uintptr_t nul = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(nulBytes));
+        return (nul - address) / sizeof(WCHAR);
+    }
+#endif
+    std::size_t units = 0;
+    while (text[units] != 0) ++units;
+    return units;
+}
+
 }  // namespace
 
 CString& CString::operator=(LPCWSTR pwsz) {
@@ -230,8 +261,7 @@ CString& CString::operator=(LPCWSTR pwsz) {
         Empty();
         return *this;
     }
-    std::size_t units = 0;
-    while (pwsz[units] != 0) ++units;
+    const std::size_t units = UnitsBeforeNul(pwsz);
     // The ASCII prefix is one byte a unit; the rest (which starts with a
     // non-ASCII unit, so no surrogate pair is split) is measured and
     // converted unit by unit.

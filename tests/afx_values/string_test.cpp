@@ -1,6 +1,8 @@
 #include "afxstr.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -35,6 +37,44 @@ TEST(CString, WideTextBecomesUtf8WithLengthInBytes) {
         EXPECT_EQ(static_cast<LPCSTR>(s)[s.GetLength()], '\0');
         EXPECT_EQ(std::string(CString(c.wide).View()), c.utf8);
     }
+}
+
+// The wide text's end is found wherever it lies: at any alignment, with
+// NULs just before the text and other units right after its NUL, and with
+// the NUL as the last unit before a page that cannot be read.
+TEST(CString, WideTextEndsAtItsNulWhereverItLies) {
+    alignas(16) char16_t buffer[64];
+    for (std::size_t start = 0; start < 8; ++start) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            SCOPED_TRACE(testing::Message() << "start " << start << ", length " << length);
+            std::fill(std::begin(buffer), std::end(buffer), u'z');
+            std::fill(buffer, buffer + start, u'\0');
+            std::string expected;
+            for (std::size_t i = 0; i < length; ++i) {
+                buffer[start + i] = static_cast<char16_t>(u'a' + i % 26);
+                expected += static_cast<char>('a' + i % 26);
+            }
+            buffer[start + length] = 0;
+            CString s;
+            s = buffer + start;
+            EXPECT_EQ(std::string(s.View()), expected);
+        }
+    }
+
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    auto* endOfPage = reinterpret_cast<char16_t*>(static_cast<char*>(pages) + page);
+    for (std::size_t length : {0, 1, 7, 8, 9}) {
+        char16_t* text = endOfPage - length - 1;
+        std::fill(text, endOfPage - 1, u'q');
+        endOfPage[-1] = 0;
+        CString s;
+        s = text;
+        EXPECT_EQ(std::string(s.View()), std::string(length, 'q'));
+    }
+    munmap(pages, 2 * page);
 }
 
 TEST(CString, CopiesShareUntilOneChanges) {
