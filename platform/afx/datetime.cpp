@@ -3,10 +3,12 @@
 #include <array>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <locale.h>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +86,29 @@ void EnsureTimeZone() {
     std::call_once(once, [] { tzset(); });
 }
 
+// The value of TZ, nullptr when it is unset. getenv walks the whole
+// environment, and every time converted asks; so the place of TZ in the
+// environment is remembered, and it is looked for again only when that
+// place no longer holds the same entry. setenv, putenv and unsetenv all put
+// a new entry there or move the others, and adding a variable either
+// replaces the array or fills the place after its end, where an unset TZ is
+// remembered to be.
+const char* TimeZoneVariable() noexcept {
+    thread_local char** seenEnvironment = nullptr;
+    thread_local std::size_t seenIndex = 0;        // TZ's place, or the end of the array without TZ
+    thread_local const char* seenEntry = nullptr;  // "TZ=..." there, or nullptr
+    char** const environment = environ;
+    if (environment == nullptr) return nullptr;
+    if (environment != seenEnvironment || environment[seenIndex] != seenEntry) {
+        std::size_t i = 0;
+        while (environment[i] != nullptr && std::strncmp(environment[i], "TZ=", 3) != 0) ++i;
+        seenEnvironment = environment;
+        seenIndex = i;
+        seenEntry = environment[i];
+    }
+    return seenEntry != nullptr ? seenEntry + 3 : nullptr;
+}
+
 // The offset from UTC of local time at the UTC second `utc`, as localtime_r
 // gives it. A history holds thousands of times per day, so the offsets of
 // recent UTC days are kept, each in one of a few slots chosen by the day (an
@@ -100,7 +125,7 @@ bool LocalOffset(std::int64_t utc, long& offset) noexcept {
     };
     thread_local std::array<Day, 8> keptDays;
     thread_local std::string keptForZone;
-    const char* zone = std::getenv("TZ");
+    const char* zone = TimeZoneVariable();
     if (keptForZone != (zone != nullptr ? zone : "")) {
         keptDays = {};
         try {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -143,6 +144,36 @@ TEST(COleDateTime, AgreesWithTheCLibraryAcrossOffsetChanges) {
             if (Text(dt) != expected && ++mismatches <= 3) ADD_FAILURE() << t << ": " << Text(dt) << " != " << expected;
         }
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// However TZ is changed (and tzset() called, as the C library wants), the
+// next conversion follows it: set when it was unset, replaced, put, unset,
+// and with other variables added and removed around it.
+TEST(COleDateTime, FollowsEveryChangeOfTZ) {
+    ScopedTimeZone restored("UTC");
+    static char putTokyo[] = "TZ=Asia/Tokyo";
+    const std::pair<const char*, void (*)()> steps[] = {
+        {"unset", [] { unsetenv("TZ"); }},
+        {"set when unset", [] { setenv("TZ", "America/New_York", 1); }},
+        {"another variable added", [] { setenv("VELMORA_TEST_EXTRA", "1", 1); }},
+        {"replaced", [] { setenv("TZ", "Australia/Lord_Howe", 1); }},
+        {"put", [] { putenv(putTokyo); }},
+        {"another variable removed", [] { unsetenv("VELMORA_TEST_EXTRA"); }},
+        {"unset again", [] { unsetenv("TZ"); }},
+        {"set back", [] { setenv("TZ", "America/St_Johns", 1); }},
+    };
+    const std::time_t instant = 1719835205;  // 2024-07-01 12:00:05 UTC
+    for (const auto& [name, change] : steps) {
+        SCOPED_TRACE(name);
+        (void)COleDateTime(FromUnixSeconds(instant));  // what was learnt before the change
+        change();
+        tzset();
+        std::tm tm{};
+        localtime_r(&instant, &tm);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%H:%M:%S %m/%d/%y", &tm);
+        EXPECT_EQ(Text(COleDateTime(FromUnixSeconds(instant))), expected);
     }
 }
 
