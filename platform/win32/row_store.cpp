@@ -54,6 +54,14 @@ char* ByteArena::Allocate(std::size_t size) {
     return bytes;
 }
 
+bool ByteArena::Extend(char* bytes, std::size_t size, std::size_t added) {
+    if (bytes == nullptr || bytes + size != next_ || added > left_) return false;
+    next_ += added;
+    left_ -= added;
+    used_ += added;
+    return true;
+}
+
 void ByteArena::Release(char* bytes, std::size_t size) {
     if (bytes != nullptr && bytes + size == next_) {
         next_ = bytes;
@@ -106,6 +114,7 @@ std::string_view RowStore::Cell(int row, int subItem) const {
 void RowStore::SetCell(int row, int subItem, std::string_view text) {
     Row& r = rows_[static_cast<std::size_t>(row)];
     const std::size_t prefix = PrefixSize(r.bits);
+    if (AppendCell(r, subItem, text)) return;
     scratch_.assign(r.bytes, prefix);
     int count = 0;
     ForEachCell(std::string_view(r.bytes + prefix, r.size - prefix), [&](int index, std::string_view old) {
@@ -120,6 +129,27 @@ void RowStore::SetCell(int row, int subItem, std::string_view text) {
         scratch_.append(fill);
     }
     Store(r);
+}
+
+// A cell after the row's last one, on the row written last (a row being
+// filled, cell after cell), is written after the row's bytes in place of
+// writing the whole row again. False when that cannot be done.
+bool RowStore::AppendCell(Row& r, int subItem, std::string_view text) {
+    if (r.bytes == nullptr) return false;
+    int count = 0;
+    ForEachCell(std::string_view(r.bytes + PrefixSize(r.bits), r.size - PrefixSize(r.bits)),
+                [&](int, std::string_view) { ++count; });
+    if (subItem < count) return false;
+    const std::size_t added = static_cast<std::size_t>(subItem - count + 1) * sizeof(std::uint32_t) + text.size();
+    if (!arena_.Extend(r.bytes, r.size, added)) return false;
+    char* at = r.bytes + r.size;
+    for (; count < subItem; ++count, at += sizeof(std::uint32_t)) std::memset(at, 0, sizeof(std::uint32_t));
+    const auto length = static_cast<std::uint32_t>(text.size());
+    std::memcpy(at, &length, sizeof length);
+    if (!text.empty()) std::memcpy(at + sizeof length, text.data(), text.size());
+    r.size += static_cast<std::uint32_t>(added);
+    liveBytes_ += added;
+    return true;
 }
 
 LPARAM RowStore::Param(int row) const {

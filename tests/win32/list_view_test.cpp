@@ -267,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The row store against a plain model, through enough changes that it
-// rewrites rows out of place and compacts its arena several times.
+// rewrites rows out of place and compacts its arena several times. Half the
+// rows inserted are filled at once, cell after cell and sometimes skipping
+// one, as a program fills a list.
 TEST(RowStoreTest, MatchesAModelThroughRandomChanges) {
     win32::RowStore store;
     std::vector<std::vector<std::string>> model;
@@ -286,6 +288,15 @@ TEST(RowStoreTest, MatchesAModelThroughRandomChanges) {
             store.Insert(at);
             model.insert(model.begin() + at, std::vector<std::string>());
             params.insert(params.begin() + at, 0);
+            if (pick(2) == 0) {
+                auto& cells = model[static_cast<std::size_t>(at)];
+                for (int subItem = 0; subItem < 4; subItem += 1 + (pick(4) == 0)) {
+                    std::string value = text();
+                    store.SetCell(at, subItem, value);
+                    cells.resize(static_cast<std::size_t>(subItem) + 1);
+                    cells[static_cast<std::size_t>(subItem)] = std::move(value);
+                }
+            }
         } else if (action < 8) {
             const int row = pick(static_cast<int>(model.size()));
             const int subItem = pick(4);

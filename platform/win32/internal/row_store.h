@@ -8,8 +8,9 @@
 //
 // Changing a row writes it again. When the row is the last thing written
 // (insert, then fill its cells, as a program filling a list does) the new
-// bytes replace the old ones in place; otherwise the old bytes become garbage,
-// and the arena is compacted once garbage outweighs the live bytes.
+// bytes replace the old ones in place, and a cell added after the last one
+// is only written after them; otherwise the old bytes become garbage, and the
+// arena is compacted once garbage outweighs the live bytes.
 #pragma once
 
 #include "wintypes.h"
@@ -30,6 +31,9 @@ namespace win32 {
 class ByteArena {
 public:
     char* Allocate(std::size_t size);
+    // Grows the run handed out last by `added` bytes in place; false when it
+    // is not the last one or the block has no room.
+    bool Extend(char* bytes, std::size_t size, std::size_t added);
     void Release(char* bytes, std::size_t size);
     void Clear();
     // Bytes handed out and not given back, garbage included.
@@ -73,6 +77,7 @@ private:
     static constexpr std::uint32_t kStateBits = 0xFFFFu;
 
     static std::size_t PrefixSize(std::uint32_t bits);
+    bool AppendCell(Row& row, int subItem, std::string_view text);
     // Replaces the row's bytes with scratch_, and compacts when worthwhile.
     void Store(Row& row);
     void CompactIfWasteful();
