@@ -98,9 +98,7 @@ CWnd::~CWnd() {
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     if (hWnd == NULL) return NULL;
-    const auto& map = AfxGetThreadState().permanentMap;
-    const auto it = map.find(hWnd);
-    return it == map.end() ? NULL : it->second;
+    return AfxGetThreadState().permanentMap.Find(hWnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
@@ -123,7 +121,7 @@ BOOL CWnd::Attach(HWND hWndNew) {
         it->second->m_hWnd = NULL;
         state.temporaryMap.erase(it);
     }
-    state.permanentMap.emplace(hWndNew, this);
+    state.permanentMap.Add(hWndNew, this);
     m_hWnd = hWndNew;
     return TRUE;
 }
@@ -138,8 +136,7 @@ HWND CWnd::Detach() {
             ::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
         m_pfnSuper = NULL;
     }
-    auto& map = AfxGetThreadState().permanentMap;
-    if (const auto it = map.find(hWnd); it != map.end() && it->second == this) map.erase(it);
+    AfxGetThreadState().permanentMap.Remove(hWnd, this);
     m_hWnd = NULL;
     return hWnd;
 }
@@ -167,8 +164,7 @@ HWND CWnd::UnsubclassWindow() {
 // finish (PostNcDestroy may delete it).
 void CWnd::ReleaseDestroyedWindow() {
     if (CWinApp* app = AfxGetApp(); app != NULL && app->m_pMainWnd == this) app->m_pMainWnd = NULL;
-    auto& map = AfxGetThreadState().permanentMap;
-    if (const auto it = map.find(m_hWnd); it != map.end() && it->second == this) map.erase(it);
+    AfxGetThreadState().permanentMap.Remove(m_hWnd, this);
     m_hWnd = NULL;
     m_pfnSuper = NULL;
     PostNcDestroy();

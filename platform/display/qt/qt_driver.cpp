@@ -96,6 +96,9 @@ private:
     EventReporter reporter_;
     std::unique_ptr<QApplication> app_;  // when this driver started Qt
     std::unordered_map<WindowId, Window> windows_;
+    // The window looked up last: a list being filled is told of every row.
+    WindowId lastFoundId_{};
+    Window* lastFound_ = nullptr;
     // Destroyed from inside one of their own event handlers: hidden, and
     // deleted once no window-system code runs further up the stack.
     std::vector<QPointer<QWidget>> destroyed_;
@@ -113,6 +116,7 @@ QtDriver::~QtDriver() {
     for (auto& [id, window] : windows_) {
         delete window.widget;  // null if it went with its parent
     }
+    lastFound_ = nullptr;
     windows_.clear();
     for (const QPointer<QWidget>& widget : destroyed_) {
         delete widget;
@@ -129,8 +133,13 @@ void QtDriver::EnsureStarted() {
 }
 
 QtDriver::Window* QtDriver::Find(WindowId window) {
-    const auto found = windows_.find(window);
-    return found != windows_.end() && found->second.widget != nullptr ? &found->second : nullptr;
+    if (lastFound_ == nullptr || lastFoundId_ != window) {
+        const auto found = windows_.find(window);
+        if (found == windows_.end()) return nullptr;
+        lastFoundId_ = window;
+        lastFound_ = &found->second;
+    }
+    return lastFound_->widget != nullptr ? lastFound_ : nullptr;
 }
 
 ReportView* QtDriver::FindList(WindowId list) {
@@ -183,6 +192,7 @@ void QtDriver::DestroyWindow(WindowId window) {
         return;
     }
     const Window destroyed = found->second;
+    if (lastFound_ == &found->second) lastFound_ = nullptr;
     windows_.erase(found);
     if (destroyed.topLevel) {
         destroyed.topLevel->Detach();
