@@ -2,6 +2,8 @@
 // window procedure (the message boundary), data exchange and painting.
 #include "afximpl.h"
 
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -66,15 +68,34 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT_PTR nID) const {
     const bool matchCodeAndId = nMessage == WM_COMMAND || nMessage == WM_NOTIFY;
-    for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
+    const AFX_MSGMAP* const classMap = GetMessageMap();
+    // What a class does with a window message never changes (its maps are
+    // constants), and a window gets the same few messages over and over: the
+    // answers are kept, in a small table per thread indexed by map and
+    // message. Commands and notifications also depend on code and id.
+    struct Answer {
+        const AFX_MSGMAP* map = nullptr;
+        UINT message = 0;
+        const AFX_MSGMAP_ENTRY* entry = nullptr;
+    };
+    thread_local std::array<Answer, 256> answers;
+    Answer* answer = nullptr;
+    if (!matchCodeAndId) {
+        answer = &answers[(nMessage ^ (reinterpret_cast<std::uintptr_t>(classMap) >> 4)) % answers.size()];
+        if (answer->map == classMap && answer->message == nMessage) return answer->entry;
+    }
+    const AFX_MSGMAP_ENTRY* found = nullptr;
+    for (const AFX_MSGMAP* map = classMap; map != nullptr && found == nullptr;
          map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* entry = map->lpEntries; entry->pfn != nullptr; ++entry) {
             if (entry->nMessage != nMessage) continue;
             if (matchCodeAndId && (entry->nCode != nCode || nID < entry->nID || nID > entry->nLastID)) continue;
-            return entry;
+            found = entry;
+            break;
         }
     }
-    return nullptr;
+    if (answer != nullptr) *answer = Answer{classMap, nMessage, found};
+    return found;
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode) {

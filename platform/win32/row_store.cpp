@@ -17,14 +17,15 @@ void AppendLength(std::string& out, std::size_t length) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Calls visit(index, text) for each stored cell of a row's cell bytes.
+// Calls visit(index, text) for each stored cell of a row's cell bytes, in
+// order, until visit returns false.
 template <typename Visit>
 void ForEachCell(std::string_view cells, Visit visit) {
     int index = 0;
     while (cells.size() >= sizeof(std::uint32_t)) {
         const std::uint32_t length = ReadLength(cells.data());
         cells.remove_prefix(sizeof(std::uint32_t));
-        visit(index++, cells.substr(0, length));
+        if (!visit(index++, cells.substr(0, length))) return;
         cells.remove_prefix(length);
     }
 }
@@ -107,6 +108,7 @@ std::string_view RowStore::Cell(int row, int subItem) const {
     std::string_view found;
     ForEachCell(std::string_view(r.bytes + prefix, r.size - prefix), [&](int index, std::string_view text) {
         if (index == subItem) found = text;
+        return index < subItem;
     });
     return found;
 }
@@ -122,6 +124,7 @@ void RowStore::SetCell(int row, int subItem, std::string_view text) {
         AppendLength(scratch_, keep.size());
         scratch_.append(keep);
         count = index + 1;
+        return true;
     });
     for (; count <= subItem; ++count) {  // cells up to this one did not exist yet
         const std::string_view fill = count == subItem ? text : std::string_view();
@@ -138,7 +141,10 @@ bool RowStore::AppendCell(Row& r, int subItem, std::string_view text) {
     if (r.bytes == nullptr) return false;
     int count = 0;
     ForEachCell(std::string_view(r.bytes + PrefixSize(r.bits), r.size - PrefixSize(r.bits)),
-                [&](int, std::string_view) { ++count; });
+                [&](int, std::string_view) {
+                    ++count;
+                    return true;
+                });
     if (subItem < count) return false;
     const std::size_t added = static_cast<std::size_t>(subItem - count + 1) * sizeof(std::uint32_t) + text.size();
     if (!arena_.Extend(r.bytes, r.size, added)) return false;

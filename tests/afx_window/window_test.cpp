@@ -170,6 +170,36 @@ TEST_F(HeadlessTest, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldPro
     ::DestroyWindow(hWnd);
 }
 
+// The same messages, in turn, to an object of the derived class and one of
+// its base: each finds its own class's entry every time.
+TEST_F(HeadlessTest, EachClassFindsItsOwnEntryForTheSameMessageInTurn) {
+    const HWND derivedWindow = CreateRecordingWindow();
+    const HWND baseWindow = CreateRecordingWindow();
+    CDerivedWnd derived;
+    CBaseWnd base;
+    ASSERT_TRUE(derived.SubclassWindow(derivedWindow));
+    ASSERT_TRUE(base.SubclassWindow(baseWindow));
+    for (int round = 0; round < 3; ++round) {
+        for (const UINT message : {WM_PAINT, WM_QUERYDRAGICON, WM_CLOSE}) {
+            ::SendMessage(derivedWindow, message, 0, 0);
+            ::SendMessage(baseWindow, message, 0, 0);
+        }
+    }
+    const std::vector<std::string> derivedRound = {"derived OnPaint", "derived OnQueryDragIcon", "base OnClose"};
+    const std::vector<std::string> baseRound = {"base OnPaint", "base OnClose"};
+    std::vector<std::string> derivedExpected, baseExpected;
+    for (int round = 0; round < 3; ++round) {
+        derivedExpected.insert(derivedExpected.end(), derivedRound.begin(), derivedRound.end());
+        baseExpected.insert(baseExpected.end(), baseRound.begin(), baseRound.end());
+    }
+    EXPECT_EQ(derived.calls, derivedExpected);
+    EXPECT_EQ(base.calls, baseExpected);
+    derived.UnsubclassWindow();
+    base.UnsubclassWindow();
+    ::DestroyWindow(derivedWindow);
+    ::DestroyWindow(baseWindow);
+}
+
 class CLifeWnd : public CWnd {
 public:
     int postNcDestroyCalls = 0;
