@@ -155,11 +155,14 @@ public:
 
 protected:
     // Takes fd, already open for writing, as the file that Open would have
-    // opened; errors name it lpszFileName.
-    void Attach(int fd, LPCTSTR lpszFileName);
+    // opened; errors name it lpszFileName. With writeBehind, the file will
+    // be flushed once written: the device is set writing what it gets as it
+    // comes, so that the flush at the end has little left to wait for.
+    void Attach(int fd, LPCTSTR lpszFileName, bool writeBehind = false);
 
 private:
     static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kWriteBehindBytes = 8 * 1024 * 1024;
 
     void WriteBuffer();                                    // empties the buffer into the file
     void WriteToFile(const char* data, std::size_t size);  // all of it, or throws
@@ -169,4 +172,6 @@ private:
     CString m_strFileName;
     std::unique_ptr<char[]> m_buffer;  // allocated by the first Write
     std::size_t m_nBuffered = 0;
+    bool m_writeBehind = false;
+    std::size_t m_nNotYetWriting = 0;  // bytes written since the device was last set writing
 };

@@ -181,10 +181,12 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
     return TRUE;
 }
 
-void CFile::Attach(int fd, LPCTSTR lpszFileName) {
+void CFile::Attach(int fd, LPCTSTR lpszFileName, bool writeBehind) {
     m_hFile = fd;
     m_strFileName = lpszFileName;
     m_nBuffered = 0;
+    m_writeBehind = writeBehind;
+    m_nNotYetWriting = 0;
 }
 
 void CFile::Write(const void* lpBuf, UINT nCount) {
@@ -261,6 +263,13 @@ void CFile::WriteToFile(const char* data, std::size_t size) {
         if (written == 0) ThrowOsError(EIO);  // no progress and no reason given
         data += written;
         size -= static_cast<std::size_t>(written);
+        m_nNotYetWriting += static_cast<std::size_t>(written);
+    }
+    if (m_writeBehind && m_nNotYetWriting >= kWriteBehindBytes) {
+        // Only a hint: the device starts on the pages not yet on their way,
+        // and whatever fails is reported by the flush.
+        ::sync_file_range(m_hFile, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_nNotYetWriting = 0;
     }
 }
 
@@ -271,5 +280,7 @@ void CFile::ThrowOsError(int osError) const {
 void CFile::Reset() noexcept {
     m_hFile = hFileNull;
     m_nBuffered = 0;
+    m_writeBehind = false;
+    m_nNotYetWriting = 0;
     m_strFileName.Empty();
 }

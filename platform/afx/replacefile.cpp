@@ -136,7 +136,7 @@ BOOL CReplaceFile::Open(LPCTSTR lpszFileName, UINT /*nOpenFlags*/, CFileExceptio
     m_strTemporary = temporary.c_str();
     m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
     ::fchmod(fd, regular ? target.status.st_mode & 07777 : DefaultFileMode());
-    Attach(fd, m_strTarget);
+    Attach(fd, m_strTarget, true);  // flushed by Close
     return TRUE;
 }
 
@@ -162,7 +162,7 @@ BOOL CReplaceFile::OpenInPlace(CFileException* pError) {
         ::close(fd);
         return Fail(pError, error, m_strTarget);
     }
-    Attach(fd, m_strTarget);
+    Attach(fd, m_strTarget, true);  // flushed by Close
     return TRUE;
 }
 

@@ -137,6 +137,25 @@ TEST_F(ReplaceFileTest, TheTargetChangesOnlyWhenTheFileIsComplete) {
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replacement keeps the target's permissions";
 }
 
+// A save far larger than the write buffer and the stretch after which the
+// device is set writing arrives whole, in order, in place of the old file.
+TEST_F(ReplaceFileTest, ALargeSaveArrivesWholeAndInOrder) {
+    WriteTarget("old");
+    std::string expected;
+    {
+        CReplaceFile file;
+        ASSERT_TRUE(file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite));
+        for (int line = 0; expected.size() < 20u * 1024 * 1024; ++line) {
+            const std::string text = "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 97), 'x') + "\r\n";
+            file.Write(text.data(), static_cast<UINT>(text.size()));
+            expected += text;
+        }
+        EXPECT_EQ(Content(), "old");
+        file.Close();
+    }
+    EXPECT_TRUE(Content() == expected) << "a different file of " << Content().size() << " bytes";
+}
+
 TEST_F(ReplaceFileTest, AbortAndDestructionLeaveTheTargetAsItWas) {
     WriteTarget("keep me");
     {
