@@ -330,6 +330,9 @@ void WriteAll(int fd, const std::string& bytes) {
 
 // Writing the same bytes as history.txt: plainly (open, write, close), and as
 // the export must (to a new file, flushed to the device, renamed over the old).
+// The old file is on the device, as a history.txt saved before is: renaming
+// over it frees its blocks, which renaming over a file never flushed does not
+// need to.
 struct WriteFloor {
     double plain = 0;
     double durable = 0;
@@ -343,6 +346,9 @@ WriteFloor WriteFloorSeconds(const Options& options, const std::string& bytes) {
     WriteAll(fd, bytes);
     close(fd);
     floor.plain = static_cast<double>(MonotonicNs() - start) / 1e9;
+    fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    fsync(fd);
+    close(fd);
 
     const fs::path temporary = options.work / ".write-floor.txt.tmp";
     start = MonotonicNs();
