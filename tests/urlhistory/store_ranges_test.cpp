@@ -1,7 +1,8 @@
-// A store read whole before its first record (Chromium, GNOME Web, Falkon)
-// is shared out in ranges of rowids between several connections. What comes
-// out, records, order and failures, is what one connection reading the table
-// in one piece gives.
+// A large store is shared out in ranges between several connections: one
+// read whole before its first record (Chromium, GNOME Web, Falkon) in ranges
+// of rowids, one with an index on the time (Firefox) in ranges of time. What
+// comes out, records, order and failures, is what one connection reading
+// the table in one piece gives.
 #include "history_fixture.h"
 #include "store_reader.h"
 
@@ -54,14 +55,17 @@ Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
 }
 
 // About a hundred rows with rowids spread over far more than one range, in
-// a few dozen distinct times, so that equal times meet across ranges; some
-// hidden and never visited where the browser has those.
-std::vector<Row> SpreadRows(Browser browser) {
+// a few dozen distinct times, so that equal times meet across ranges (or,
+// with timesFollowIds, each later than the one before, and long titles, so
+// that the table takes many pages); some hidden and never visited where the
+// browser has those.
+std::vector<Row> SpreadRows(Browser browser, bool timesFollowIds = false) {
     std::vector<Row> rows;
     for (std::int64_t id = 1; id <= 400'001; id += 4'000) {
-        Row row{id, "https://r" + std::to_string(id) + ".example/", "Row " + std::to_string(id),
-                kT + (id * 7919 % 37) * kSecond};
-        if (browser == Browser::Chromium && id % 9 == 0) row.hidden = 1;
+        Row row{id, "https://r" + std::to_string(id) + ".example/",
+                "Row " + std::to_string(id) + std::string(timesFollowIds ? 1200 : 0, '.'),
+                kT + (timesFollowIds ? id : id * 7919 % 37) * kSecond};
+        if ((browser == Browser::Chromium || browser == Browser::Firefox) && id % 9 == 0) row.hidden = 1;
         if (browser != Browser::Falkon && id % 13 == 0) row.lastVisit = std::nullopt;
         rows.push_back(row);
     }
@@ -74,6 +78,7 @@ struct Kind {
     StoreFamily family;
 };
 constexpr Kind kKinds[] = {
+    {"Firefox", Browser::Firefox, StoreFamily::Firefox},
     {"Chromium", Browser::Chromium, StoreFamily::Chromium},
     {"GnomeWeb", Browser::GnomeWeb, StoreFamily::GnomeWeb},
     {"Falkon", Browser::Falkon, StoreFamily::Falkon},
@@ -81,13 +86,25 @@ constexpr Kind kKinds[] = {
 
 class StoreRangesTest : public testing::TestWithParam<Kind> {
 protected:
-    std::string WriteSpreadStore() {
+    std::string WriteSpreadStore(bool timesFollowIds = false) {
         const std::string path = m_scratch.InHome("store.db");
-        fixture::WriteStore(GetParam().browser, path, SpreadRows(GetParam().browser));
+        fixture::WriteStore(GetParam().browser, path, SpreadRows(GetParam().browser, timesFollowIds));
         return path;
     }
-    std::string Table() const { return GetParam().browser == Browser::Falkon ? "history" : "urls"; }
-    std::string TimeColumn() const { return GetParam().browser == Browser::Falkon ? "date" : "last_visit_time"; }
+    std::string Table() const {
+        switch (GetParam().browser) {
+            case Browser::Firefox: return "moz_places";
+            case Browser::Falkon: return "history";
+            default: return "urls";
+        }
+    }
+    std::string TimeColumn() const {
+        switch (GetParam().browser) {
+            case Browser::Firefox: return "last_visit_date";
+            case Browser::Falkon: return "date";
+            default: return "last_visit_time";
+        }
+    }
 
     fixture::ScratchHome m_scratch;
 };
@@ -131,19 +148,23 @@ TEST_P(StoreRangesTest, AColumnNamedRowidKeepsTheTableInOnePiece) {
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
 }
 
-// A damaged page among the last rowids fails the store as one pass fails it.
-TEST_P(StoreRangesTest, ADamagedPageInALaterRangeFailsTheStoreAsOnePassDoes) {
-    const std::string path = WriteSpreadStore();
+// A damaged page amid the table (past its first and last, which tell how to
+// split it) fails the store as one pass fails it: at once for a store read
+// whole, after the records before it for one read in the order of its index
+// (here the order of the rows).
+TEST_P(StoreRangesTest, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes) {
+    const std::string path = WriteSpreadStore(true);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* lastLeaf = nullptr;
-    const std::string sql = "SELECT pageno, pgsize FROM dbstat WHERE name = '" + Table() +
-                            "' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1";
-    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &lastLeaf, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    ASSERT_EQ(sqlite3_step(lastLeaf), SQLITE_ROW);
-    const sqlite3_int64 page = sqlite3_column_int64(lastLeaf, 0);
-    const int pageSize = sqlite3_column_int(lastLeaf, 1);
-    sqlite3_finalize(lastLeaf);
+    sqlite3_stmt* middleLeaf = nullptr;
+    const std::string leaves = "FROM dbstat WHERE name = '" + Table() + "' AND pagetype = 'leaf'";
+    const std::string sql = "SELECT pageno, pgsize " + leaves + " ORDER BY path LIMIT 1 OFFSET (SELECT count(*) / 2 " +
+                            leaves + ")";
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &middleLeaf, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(middleLeaf), SQLITE_ROW);
+    const sqlite3_int64 page = sqlite3_column_int64(middleLeaf, 0);
+    const int pageSize = sqlite3_column_int(middleLeaf, 1);
+    sqlite3_finalize(middleLeaf);
     sqlite3_close(db);
 
     const int fd = open(path.c_str(), O_WRONLY);
@@ -153,8 +174,14 @@ TEST_P(StoreRangesTest, ADamagedPageInALaterRangeFailsTheStoreAsOnePassDoes) {
     close(fd);
 
     const Read whole = ReadStore(path, GetParam().family, 1);
-    ASSERT_FALSE(whole.opened);
-    EXPECT_EQ(whole.outcome, OpenOutcome::Damaged);
+    if (GetParam().browser == Browser::Firefox) {
+        EXPECT_TRUE(whole.opened);
+        EXPECT_FALSE(whole.records.empty());
+        EXPECT_FALSE(whole.error.empty());
+    } else {
+        EXPECT_FALSE(whole.opened);
+        EXPECT_EQ(whole.outcome, OpenOutcome::Damaged);
+    }
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
 }
 
