@@ -33,7 +33,9 @@ struct Read {
     bool opened = false;
     OpenOutcome outcome{};
     std::string error;
-    std::vector<std::tuple<ULONGLONG, std::int64_t, std::string, std::string>> records;  // time, id, url, title
+    using Records = std::vector<std::tuple<ULONGLONG, std::int64_t, std::string, std::string>>;  // time, id, url, title
+    Records records;
+    Records again;  // after a rewind
     friend bool operator==(const Read&, const Read&) = default;
 };
 
@@ -45,12 +47,16 @@ Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
     Read read;
     auto cursor = urlhistory::OpenSqliteStore(path, family, read.outcome, read.error, readers);
     read.opened = cursor != nullptr;
-    for (; cursor && cursor->HasRecord(); cursor->Advance()) {
-        const urlhistory::StoreRecord& r = cursor->Record();
-        read.records.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
-                                  std::string(r.title ? r.title : "", r.titleBytes));
+    if (!cursor) return read;
+    for (Read::Records* pass : {&read.records, &read.again}) {
+        if (pass == &read.again) cursor->Rewind();
+        for (; cursor->HasRecord(); cursor->Advance()) {
+            const urlhistory::StoreRecord& r = cursor->Record();
+            pass->emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
+                               std::string(r.title ? r.title : "", r.titleBytes));
+        }
+        read.error += cursor->Error();
     }
-    if (cursor) read.error = cursor->Error();
     return read;
 }
 
@@ -115,6 +121,7 @@ TEST_P(StoreRangesTest, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
     const Read inRanges = ReadStore(path, GetParam().family, kReaders);
     ASSERT_TRUE(inRanges.opened) << inRanges.error;
     EXPECT_EQ(inRanges, whole);
+    EXPECT_EQ(inRanges.again, inRanges.records);
 
     std::vector<std::tuple<ULONGLONG, std::int64_t>> expectedOrder, order;
     for (const Row& row : SpreadRows(GetParam().browser))
