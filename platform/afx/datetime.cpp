@@ -6,8 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
-#include <mutex>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -82,18 +80,20 @@ locale_t CLocale() {
 // The time zone is read from TZ once, on first use; a program that changes TZ
 // afterwards calls tzset() itself.
 void EnsureTimeZone() {
-    static std::once_flag once;
-    std::call_once(once, [] { tzset(); });
+    static const bool read = (tzset(), true);
+    (void)read;
 }
 
-// The value of TZ, nullptr when it is unset. getenv walks the whole
+// The entry "TZ=..." of the environment, nullptr when TZ is unset. A new
+// value is a new entry: setenv never reuses the memory of one it replaced.
+// getenv walks the whole
 // environment, and every time converted asks; so the place of TZ in the
 // environment is remembered, and it is looked for again only when that
 // place no longer holds the same entry. setenv, putenv and unsetenv all put
 // a new entry there or move the others, and adding a variable either
 // replaces the array or fills the place after its end, where an unset TZ is
 // remembered to be.
-const char* TimeZoneVariable() noexcept {
+const char* TimeZoneEntry() noexcept {
     thread_local char** seenEnvironment = nullptr;
     thread_local std::size_t seenIndex = 0;        // TZ's place, or the end of the array without TZ
     thread_local const char* seenEntry = nullptr;  // "TZ=..." there, or nullptr
@@ -106,7 +106,7 @@ const char* TimeZoneVariable() noexcept {
         seenIndex = i;
         seenEntry = environment[i];
     }
-    return seenEntry != nullptr ? seenEntry + 3 : nullptr;
+    return seenEntry;
 }
 
 // The offset from UTC of local time at the UTC second `utc`, as localtime_r
@@ -124,16 +124,10 @@ bool LocalOffset(std::int64_t utc, long& offset) noexcept {
         bool known = false;
     };
     thread_local std::array<Day, 8> keptDays;
-    thread_local std::string keptForZone;
-    const char* zone = TimeZoneVariable();
-    if (keptForZone != (zone != nullptr ? zone : "")) {
+    thread_local const char* keptForEntry = nullptr;  // the TZ entry the days were learnt under
+    if (const char* entry = TimeZoneEntry(); entry != keptForEntry) {
         keptDays = {};
-        try {
-            keptForZone = zone != nullptr ? zone : "";
-        } catch (...) {
-            // Without memory for the name nothing is kept: every call asks the C library.
-            keptForZone.clear();
-        }
+        keptForEntry = entry;
     }
     const auto offsetAt = [](std::int64_t second, long& out) {
         const std::time_t t = static_cast<std::time_t>(second);
