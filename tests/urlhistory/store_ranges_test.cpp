@@ -195,6 +195,11 @@ TEST_P(StoreRangesTest, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes) {
 // Helpers that cannot open a connection of their own (no descriptor left)
 // leave their ranges to the one that is open.
 TEST_P(StoreRangesTest, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Their runtime opens a pipe to check memory, and takes a call it cannot
+    // check for a fault of the program.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     const std::string path = WriteSpreadStore();
     // A connection then needs one descriptor, with no log beside the file.
     fixture::ExecSql(path, "PRAGMA journal_mode = DELETE");
