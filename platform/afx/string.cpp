@@ -197,22 +197,8 @@ std::size_t CString::Utf16ToUtf8(const WCHAR* text, std::size_t units, char* out
 
 namespace {
 
-// The number of leading units below U+0080. URLs are ASCII and most titles
-// mostly so: their prefix is measured and narrowed eight units at a time.
-std::size_t AsciiPrefix(const WCHAR* text, std::size_t units) noexcept {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; units - i >= 8; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
-    }
-#endif
-    while (i < units && text[i] < 0x80) ++i;
-    return i;
-}
-
+// URLs are ASCII and most titles mostly so: their ASCII run is narrowed
+// eight units at a time.
 void NarrowAscii(const WCHAR* text, std::size_t units, char* out) noexcept {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -224,33 +210,39 @@ void NarrowAscii(const WCHAR* text, std::size_t units, char* out) noexcept {
     for (; i < units; ++i) out[i] = static_cast<char>(text[i]);
 }
 
-// The number of units before the terminating NUL. The text is read in
-// aligned 16-byte blocks: the last one may reach past the NUL, but never
-// past the block that holds it, so never into a page the text does not
-// touch. That read beyond the end is why the address sanitizer is told to
-// look away here, as it does for the C library's strlen.
+// The number of units before the first NUL or, with stopAtNonAscii, before
+// the first NUL or unit of U+0080 and above. The text is read in aligned
+// 16-byte blocks: the last one may reach past the NUL, but never past the
+// block that holds it, so never into a page the text does not touch. That
+// read beyond the end is why the address sanitizer is told to look away
+// here, as it does for the C library's strlen.
 #if defined(__SSE2__)
 __attribute__((no_sanitize_address))
 #endif
-std::size_t UnitsBeforeNul(const WCHAR* text) noexcept {
+std::size_t UnitsBefore(const WCHAR* text, bool stopAtNonAscii) noexcept {
 #if defined(__SSE2__)
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     if (address % alignof(WCHAR) == 0) {
-        const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
         const __m128i zero = _mm_setzero_si128();
+        const __m128i high = _mm_set1_epi16(static_cast<short>(stopAtNonAscii ? 0xFF80 : 0));
+        const __m128i all = _mm_set1_epi16(-1);
+        // The bytes of the units that end the run: NULs, and units with high bits.
+        const auto stops = [&](const __m128i* block) {
+            const __m128i v = _mm_load_si128(block);
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(v, zero),
+                                              _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero), all));
+            return static_cast<unsigned>(_mm_movemask_epi8(ends));
+        };
+        const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
         // Bytes of the first block before the text are not looked at.
-        unsigned nulBytes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
-        nulBytes &= ~0u << (address & 15);
-        while (nulBytes == 0) {
-            ++block;
-            nulBytes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
-        }
-        const std::uintptr_t nul = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(nulBytes));
-        return (nul - address) / sizeof(WCHAR);
+        unsigned found = stops(block) & (~0u << (address & 15));
+        while (found == 0) found = stops(++block);
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(found));
+        return (end - address) / sizeof(WCHAR);
     }
 #endif
     std::size_t units = 0;
-    while (text[units] != 0) ++units;
+    while (text[units] != 0 && !(stopAtNonAscii && text[units] >= 0x80)) ++units;
     return units;
 }
 
@@ -261,11 +253,11 @@ CString& CString::operator=(LPCWSTR pwsz) {
         Empty();
         return *this;
     }
-    const std::size_t units = UnitsBeforeNul(pwsz);
-    // The ASCII prefix is one byte a unit; the rest (which starts with a
-    // non-ASCII unit, so no surrogate pair is split) is measured and
-    // converted unit by unit.
-    const std::size_t ascii = AsciiPrefix(pwsz, units);
+    // The ASCII run at the start is one byte a unit, and most often the whole
+    // text; the rest (which starts with a non-ASCII unit, so no surrogate
+    // pair is split) is measured and converted unit by unit.
+    const std::size_t ascii = UnitsBefore(pwsz, true);
+    const std::size_t units = pwsz[ascii] == 0 ? ascii : ascii + UnitsBefore(pwsz + ascii, false);
     const std::size_t bytes = ascii + Utf8Length(pwsz + ascii, units - ascii);
     if (bytes == 0) {
         Empty();

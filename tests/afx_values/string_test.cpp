@@ -39,25 +39,29 @@ TEST(CString, WideTextBecomesUtf8WithLengthInBytes) {
     }
 }
 
-// The wide text's end is found wherever it lies: at any alignment, with
-// NULs just before the text and other units right after its NUL, and with
+// The wide text's end, and the end of its ASCII run, are found wherever
+// they lie: at any alignment, with NULs just before the text and other
+// units right after its NUL, with a non-ASCII character anywhere, and with
 // the NUL as the last unit before a page that cannot be read.
 TEST(CString, WideTextEndsAtItsNulWhereverItLies) {
     alignas(16) char16_t buffer[64];
     for (std::size_t start = 0; start < 8; ++start) {
         for (std::size_t length = 0; length < 40; ++length) {
-            SCOPED_TRACE(testing::Message() << "start " << start << ", length " << length);
-            std::fill(std::begin(buffer), std::end(buffer), u'z');
-            std::fill(buffer, buffer + start, u'\0');
-            std::string expected;
-            for (std::size_t i = 0; i < length; ++i) {
-                buffer[start + i] = static_cast<char16_t>(u'a' + i % 26);
-                expected += static_cast<char>('a' + i % 26);
+            for (const std::size_t accented : {length, length / 2, length / 3 + 8}) {  // at length: none
+                SCOPED_TRACE(testing::Message() << "start " << start << ", length " << length << ", é at " << accented);
+                std::fill(std::begin(buffer), std::end(buffer), u'z');
+                std::fill(buffer, buffer + start, u'\0');
+                std::string expected;
+                for (std::size_t i = 0; i < length; ++i) {
+                    const bool isAccented = i == accented;
+                    buffer[start + i] = isAccented ? u'\u00e9' : static_cast<char16_t>(u'a' + i % 26);
+                    expected += isAccented ? std::string("\xC3\xA9") : std::string(1, static_cast<char>('a' + i % 26));
+                }
+                buffer[start + length] = 0;
+                CString s;
+                s = buffer + start;
+                EXPECT_EQ(std::string(s.View()), expected);
             }
-            buffer[start + length] = 0;
-            CString s;
-            s = buffer + start;
-            EXPECT_EQ(std::string(s.View()), expected);
         }
     }
 
