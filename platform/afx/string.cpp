@@ -217,26 +217,26 @@ void NarrowAscii(const WCHAR* text, std::size_t units, char* out) noexcept {
 // read beyond the end is why the address sanitizer is told to look away
 // here, as it does for the C library's strlen.
 #if defined(__SSE2__)
-__attribute__((no_sanitize_address))
+// The bytes of the units in block that end the run: NULs, and units with
+// any of the bits of high.
+__attribute__((no_sanitize_address)) unsigned StopBytes(const __m128i* block, __m128i high) noexcept {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_load_si128(block);
+    const __m128i nul = _mm_cmpeq_epi16(v, zero);
+    const __m128i highBits = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero), _mm_set1_epi16(-1));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(nul, highBits)));
+}
 #endif
+
 std::size_t UnitsBefore(const WCHAR* text, bool stopAtNonAscii) noexcept {
 #if defined(__SSE2__)
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     if (address % alignof(WCHAR) == 0) {
-        const __m128i zero = _mm_setzero_si128();
         const __m128i high = _mm_set1_epi16(static_cast<short>(stopAtNonAscii ? 0xFF80 : 0));
-        const __m128i all = _mm_set1_epi16(-1);
-        // The bytes of the units that end the run: NULs, and units with high bits.
-        const auto stops = [&](const __m128i* block) {
-            const __m128i v = _mm_load_si128(block);
-            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(v, zero),
-                                              _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero), all));
-            return static_cast<unsigned>(_mm_movemask_epi8(ends));
-        };
         const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
         // Bytes of the first block before the text are not looked at.
-        unsigned found = stops(block) & (~0u << (address & 15));
-        while (found == 0) found = stops(++block);
+        unsigned found = StopBytes(block, high) & (~0u << (address & 15));
+        while (found == 0) found = StopBytes(++block, high);
         const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(found));
         return (end - address) / sizeof(WCHAR);
     }
