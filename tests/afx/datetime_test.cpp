@@ -46,7 +46,7 @@ std::string Text(const COleDateTime& dt, const char* pattern = "%X %x") {
     return std::string(dt.Format(pattern).View());
 }
 
-TEST(COleDateTime, IsTheLocalTimeOfTheInstant) {
+TEST(AfxDateTime, IsTheLocalTimeOfTheInstant) {
     const FILETIME instant = FromUnixSeconds(1719835200 + 5);  // 2024-07-01 12:00:05 UTC
     struct Case {
         const char* tz;
@@ -67,7 +67,7 @@ TEST(COleDateTime, IsTheLocalTimeOfTheInstant) {
     }
 }
 
-TEST(COleDateTime, FormatIgnoresTheProcessLocale) {
+TEST(AfxDateTime, FormatIgnoresTheProcessLocale) {
     ScopedTimeZone zone("UTC");
     const COleDateTime dt(FromUnixSeconds(1704164645));  // 2024-01-02 03:04:05 UTC
     const std::string inC = Text(dt);
@@ -94,7 +94,7 @@ TEST(COleDateTime, FormatIgnoresTheProcessLocale) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST(COleDateTime, EdgesOfTheRange) {
+TEST(AfxDateTime, EdgesOfTheRange) {
     ScopedTimeZone zone("UTC");
     struct Case {
         const char* name;
@@ -123,7 +123,7 @@ TEST(COleDateTime, EdgesOfTheRange) {
 // The conversion keeps what it learnt of recent days; it must still give
 // the C library's local time for every second, across daylight-saving
 // changes, half-hour zones and a change of TZ.
-TEST(COleDateTime, AgreesWithTheCLibraryAcrossOffsetChanges) {
+TEST(AfxDateTime, AgreesWithTheCLibraryAcrossOffsetChanges) {
     const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "America/St_Johns",
                            "Asia/Kolkata", "UTC"};
     for (const char* tz : zones) {
@@ -150,7 +150,7 @@ TEST(COleDateTime, AgreesWithTheCLibraryAcrossOffsetChanges) {
 // However TZ is changed (and tzset() called, as the C library wants), the
 // next conversion follows it: set when it was unset, replaced, put, unset,
 // and with other variables added and removed around it.
-TEST(COleDateTime, FollowsEveryChangeOfTZ) {
+TEST(AfxDateTime, FollowsEveryChangeOfTZ) {
     ScopedTimeZone restored("UTC");
     static char putTokyo[] = "TZ=Asia/Tokyo";
     const std::pair<const char*, void (*)()> steps[] = {
@@ -177,7 +177,7 @@ TEST(COleDateTime, FollowsEveryChangeOfTZ) {
     }
 }
 
-TEST(COleDateTime, DigitConversionsMatchStrftime) {
+TEST(AfxDateTime, DigitConversionsMatchStrftime) {
     ScopedTimeZone zone("UTC");
     const COleDateTime dt(FromUnixSeconds(946782245));  // 2000-01-02 03:04:05 UTC
     const char* patterns[] = {"%X %x", "%H%M%S", "%d/%m/%y", "100%% %X", "%Y-%m-%d", "%a %b %e", "%j %U", "%",
@@ -193,7 +193,7 @@ TEST(COleDateTime, DigitConversionsMatchStrftime) {
     }
 }
 
-TEST(COleDateTime, DefaultIsTheZeroDate) {
+TEST(AfxDateTime, DefaultIsTheZeroDate) {
     const COleDateTime dt;
     EXPECT_EQ(dt.GetStatus(), COleDateTime::valid);
     EXPECT_EQ(Text(dt, "%Y-%m-%d %H:%M:%S %a"), "1899-12-30 00:00:00 Sat");

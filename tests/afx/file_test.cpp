@@ -57,7 +57,7 @@ CaughtFileException CatchFileException(Action action) {
     return nullptr;
 }
 
-class CFileTest : public ::testing::Test {
+class AfxFile : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "velmora-file-XXXXXX").string();
@@ -90,7 +90,7 @@ std::string Repeat(std::string piece, std::size_t times) {
     return out;
 }
 
-TEST_F(CFileTest, CreateWritesExactlyTheBytesGivenAndEmptiesAnOldFile) {
+TEST_F(AfxFile, CreateWritesExactlyTheBytesGivenAndEmptiesAnOldFile) {
     const WriteCase cases[] = {
         {"new file, nothing written", nullptr, {}},
         {"old file emptied", "an older and much longer content", {}},
@@ -123,7 +123,7 @@ TEST_F(CFileTest, CreateWritesExactlyTheBytesGivenAndEmptiesAnOldFile) {
     }
 }
 
-TEST_F(CFileTest, CreatedFileIsWriteOnlyNotInheritedAndFollowsTheUmask) {
+TEST_F(AfxFile, CreatedFileIsWriteOnlyNotInheritedAndFollowsTheUmask) {
     const mode_t oldMask = ::umask(027);
     const fs::path path = dir_ / "history.txt";
     CFile file;
@@ -142,7 +142,7 @@ TEST_F(CFileTest, CreatedFileIsWriteOnlyNotInheritedAndFollowsTheUmask) {
     EXPECT_EQ(file.GetFileName(), CString("history.txt"));
 }
 
-TEST_F(CFileTest, DestructorWritesWhatIsBuffered) {
+TEST_F(AfxFile, DestructorWritesWhatIsBuffered) {
     const fs::path path = dir_ / "history.txt";
     {
         CFile file(path.c_str(), kCreateWrite);
@@ -151,7 +151,7 @@ TEST_F(CFileTest, DestructorWritesWhatIsBuffered) {
     EXPECT_EQ(ReadFile(path), "buffered");
 }
 
-TEST_F(CFileTest, CloseAndAbortOnAFileNeverOpenedReturnNormally) {
+TEST_F(AfxFile, CloseAndAbortOnAFileNeverOpenedReturnNormally) {
     CFile file;
     EXPECT_NO_THROW(file.Close());
     file.Abort();
@@ -159,7 +159,7 @@ TEST_F(CFileTest, CloseAndAbortOnAFileNeverOpenedReturnNormally) {
     EXPECT_EQ(file.m_hFile, CFile::hFileNull);
 }
 
-TEST_F(CFileTest, AbortDiscardsTheBuffer) {
+TEST_F(AfxFile, AbortDiscardsTheBuffer) {
     const fs::path path = dir_ / "history.txt";
     CFile file(path.c_str(), kCreateWrite);
     file.Write("never written", 13);
@@ -177,7 +177,7 @@ struct OpenFailure {
     int osError;
 };
 
-TEST_F(CFileTest, OpenFailureFillsTheExceptionWithCauseErrnoAndName) {
+TEST_F(AfxFile, OpenFailureFillsTheExceptionWithCauseErrnoAndName) {
     fs::create_directory(dir_ / "taken");
     WriteFile(dir_ / "plain", "x");
     const OpenFailure cases[] = {
@@ -235,7 +235,7 @@ OpenResult OpenAsUnprivilegedUser(const std::string& path) {
     return result;
 }
 
-TEST_F(CFileTest, OpenInAReadOnlyDirectoryIsAccessDenied) {
+TEST_F(AfxFile, OpenInAReadOnlyDirectoryIsAccessDenied) {
     const fs::path readOnly = dir_ / "readonly";
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -246,7 +246,7 @@ TEST_F(CFileTest, OpenInAReadOnlyDirectoryIsAccessDenied) {
     EXPECT_EQ(result.osError, EACCES);
 }
 
-TEST(CFileExceptionTest, SystemErrorsWithoutARealFailureHereMapToTheirCauses) {
+TEST(AfxFileException, SystemErrorsWithoutARealFailureHereMapToTheirCauses) {
     const struct {
         int osError;
         int cause;
@@ -258,7 +258,7 @@ TEST(CFileExceptionTest, SystemErrorsWithoutARealFailureHereMapToTheirCauses) {
     for (const auto& c : cases) EXPECT_EQ(CFileException::OsErrorToException(c.osError), c.cause) << c.osError;
 }
 
-TEST(CFileExceptionTest, MessageIsCutAtACharacterBoundary) {
+TEST(AfxFileException, MessageIsCutAtACharacterBoundary) {
     const CFileException error(CFileException::diskFull, ENOSPC, "\xC3\xA9t\xC3\xA9.txt", FALSE);
     const std::string whole = ErrorMessage(error);
     const std::size_t accent = whole.find("\xC3\xA9");
@@ -298,7 +298,7 @@ private:
     void (*oldHandler_)(int) = SIG_DFL;
 };
 
-TEST_F(CFileTest, WriteBeyondTheFileSizeLimitThrowsWithTheSystemsReason) {
+TEST_F(AfxFile, WriteBeyondTheFileSizeLimitThrowsWithTheSystemsReason) {
     constexpr rlim_t kLimit = 10000;
     const std::string record(700, 'r');
     const std::string big(100 * 1024, 'b');
@@ -346,7 +346,7 @@ TEST_F(CFileTest, WriteBeyondTheFileSizeLimitThrowsWithTheSystemsReason) {
     }
 }
 
-TEST_F(CFileTest, DestructorSwallowsAFailedFinalWrite) {
+TEST_F(AfxFile, DestructorSwallowsAFailedFinalWrite) {
     const fs::path path = dir_ / "history.txt";
     const std::string record(4000, 'r');
     FileSizeLimit limit(1000);
@@ -356,7 +356,7 @@ TEST_F(CFileTest, DestructorSwallowsAFailedFinalWrite) {
     });
 }
 
-TEST_F(CFileTest, WriteOnAClosedFileThrowsInvalidFile) {
+TEST_F(AfxFile, WriteOnAClosedFileThrowsInvalidFile) {
     CFile file;
     const CaughtFileException error = CatchFileException([&] { file.Write("x", 1); });
     ASSERT_NE(error, nullptr);
@@ -364,7 +364,7 @@ TEST_F(CFileTest, WriteOnAClosedFileThrowsInvalidFile) {
     EXPECT_EQ(error->m_lOsError, EBADF);
 }
 
-TEST_F(CFileTest, OpeningConstructorThrowsOnFailure) {
+TEST_F(AfxFile, OpeningConstructorThrowsOnFailure) {
     const std::string path = (dir_ / "missing" / "history.txt").string();
     const CaughtFileException error = CatchFileException([&] { CFile file(path.c_str(), kCreateWrite); });
     ASSERT_NE(error, nullptr);

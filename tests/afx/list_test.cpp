@@ -20,7 +20,7 @@ struct Tracked {
 };
 std::vector<int>* Tracked::destroyed = nullptr;
 
-TEST(CList, KeepsOrderAndCountAcrossBlocks) {
+TEST(AfxList, KeepsOrderAndCountAcrossBlocks) {
     CList<std::string, const std::string&> list(10);
     EXPECT_TRUE(list.IsEmpty());
     for (int i = 0; i < 25; ++i) list.AddTail(std::to_string(i));  // three blocks
@@ -33,7 +33,7 @@ TEST(CList, KeepsOrderAndCountAcrossBlocks) {
     EXPECT_EQ(list.GetTail(), "24");
 }
 
-TEST(CList, DestructionDestroysEachElementOnceFromHeadToTail) {
+TEST(AfxList, DestructionDestroysEachElementOnceFromHeadToTail) {
     std::vector<int> destroyed;
     Tracked::destroyed = &destroyed;
     {

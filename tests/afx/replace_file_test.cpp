@@ -36,7 +36,7 @@ extern "C" int mkostemp(char* pattern, int flags) {
 
 namespace {
 
-class ReplaceFileTest : public ::testing::Test {
+class AfxReplaceFile : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/velmora-replace-XXXXXX";
@@ -115,7 +115,7 @@ protected:
     std::string m_target;
 };
 
-TEST_F(ReplaceFileTest, TheTargetChangesOnlyWhenTheFileIsComplete) {
+TEST_F(AfxReplaceFile, TheTargetChangesOnlyWhenTheFileIsComplete) {
     WriteTarget("old content that is longer than the new one");
     chmod(m_target.c_str(), 0640);
     {
@@ -139,7 +139,7 @@ TEST_F(ReplaceFileTest, TheTargetChangesOnlyWhenTheFileIsComplete) {
 
 // A save far larger than the write buffer and the stretch after which the
 // device is set writing arrives whole, in order, in place of the old file.
-TEST_F(ReplaceFileTest, ALargeSaveArrivesWholeAndInOrder) {
+TEST_F(AfxReplaceFile, ALargeSaveArrivesWholeAndInOrder) {
     WriteTarget("old");
     std::string expected;
     {
@@ -156,7 +156,7 @@ TEST_F(ReplaceFileTest, ALargeSaveArrivesWholeAndInOrder) {
     EXPECT_TRUE(Content() == expected) << "a different file of " << Content().size() << " bytes";
 }
 
-TEST_F(ReplaceFileTest, AbortAndDestructionLeaveTheTargetAsItWas) {
+TEST_F(AfxReplaceFile, AbortAndDestructionLeaveTheTargetAsItWas) {
     WriteTarget("keep me");
     {
         CReplaceFile file;
@@ -173,7 +173,7 @@ TEST_F(ReplaceFileTest, AbortAndDestructionLeaveTheTargetAsItWas) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
 }
 
-TEST_F(ReplaceFileTest, ADirectoryInTheWayFailsAtOpenNamingTheTarget) {
+TEST_F(AfxReplaceFile, ADirectoryInTheWayFailsAtOpenNamingTheTarget) {
     ASSERT_EQ(mkdir(m_target.c_str(), 0755), 0);
     CReplaceFile file;
     CFileException error(CFileException::none, -1, NULL, FALSE);
@@ -185,7 +185,7 @@ TEST_F(ReplaceFileTest, ADirectoryInTheWayFailsAtOpenNamingTheTarget) {
     rmdir(m_target.c_str());
 }
 
-TEST_F(ReplaceFileTest, ANewFileGetsTheUsualPermissions) {
+TEST_F(AfxReplaceFile, ANewFileGetsTheUsualPermissions) {
     const mode_t mask = umask(022);
     {
         CReplaceFile file;
@@ -208,7 +208,7 @@ struct LinkCase {
     bool existed;         // it had content (mode 0640) before
 };
 
-TEST_F(ReplaceFileTest, TheUsersOwnLinksAreFollowedAndStayLinks) {
+TEST_F(AfxReplaceFile, TheUsersOwnLinksAreFollowedAndStayLinks) {
     const std::vector<LinkCase> cases = {
         {"a relative link into another folder", {{"history.txt", "other/real.txt"}}, "other/real.txt", true},
         {"a chain of an absolute and a relative link",
@@ -256,7 +256,7 @@ TEST_F(ReplaceFileTest, TheUsersOwnLinksAreFollowedAndStayLinks) {
 
 // Another user's link could lead anywhere, a private file of this user's
 // among others: it is replaced by the new file, its target left alone.
-TEST_F(ReplaceFileTest, AnotherUsersLinkIsReplacedNotFollowed) {
+TEST_F(AfxReplaceFile, AnotherUsersLinkIsReplacedNotFollowed) {
     const passwd* nobody = getpwnam("nobody");
     if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "giving a link to another user needs root";
     Write(InDir("private.txt"), "private");
@@ -270,7 +270,7 @@ TEST_F(ReplaceFileTest, AnotherUsersLinkIsReplacedNotFollowed) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"history.txt", "private.txt"}));
 }
 
-TEST_F(ReplaceFileTest, ALoopOfLinksFailsAtOpenNamingTheFile) {
+TEST_F(AfxReplaceFile, ALoopOfLinksFailsAtOpenNamingTheFile) {
     ASSERT_EQ(symlink("loop.txt", m_target.c_str()), 0);
     ASSERT_EQ(symlink("history.txt", InDir("loop.txt").c_str()), 0);
     CFileException* error = Save(m_target, "new");
@@ -283,7 +283,7 @@ TEST_F(ReplaceFileTest, ALoopOfLinksFailsAtOpenNamingTheFile) {
 
 // A rename would part the target from its other names; editors keep them
 // together by writing the file itself.
-TEST_F(ReplaceFileTest, AHardLinkedTargetIsRewrittenInPlace) {
+TEST_F(AfxReplaceFile, AHardLinkedTargetIsRewrittenInPlace) {
     WriteTarget("old content, longer than the new");
     ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
     const ino_t inode = Status(m_target).st_ino;
@@ -302,7 +302,7 @@ TEST_F(ReplaceFileTest, AHardLinkedTargetIsRewrittenInPlace) {
 
 // A folder on the way that does not exist is what failed, not the file
 // (which a save creates when it is missing).
-TEST_F(ReplaceFileTest, AMissingFolderIsNamedAsWhatWasNotFound) {
+TEST_F(AfxReplaceFile, AMissingFolderIsNamedAsWhatWasNotFound) {
     CFileException* error = Save(InDir("gone/history.txt"), "new");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->m_lOsError, ENOENT);
@@ -315,7 +315,7 @@ TEST_F(ReplaceFileTest, AMissingFolderIsNamedAsWhatWasNotFound) {
 // file of this user's in the place of the new file, right after it is made
 // and before anything is written. Nothing reaches the file the link leads
 // to, and the save fails instead of renaming the link over the target.
-TEST_F(ReplaceFileTest, ALinkSwappedInForTheNewFileLeadsNowhere) {
+TEST_F(AfxReplaceFile, ALinkSwappedInForTheNewFileLeadsNowhere) {
     WriteTarget("old");
     Write(InDir("private.txt"), "private");
     g_afterMkostemp = [&](const char* created) {
@@ -344,7 +344,7 @@ void StartSaving(const std::string& path) {
     file->Write(part.data(), static_cast<UINT>(part.size()));
 }
 
-TEST_F(ReplaceFileTest, ASignalDuringTheSaveRemovesTheNewFileAndEndsTheProcessByIt) {
+TEST_F(AfxReplaceFile, ASignalDuringTheSaveRemovesTheNewFileAndEndsTheProcessByIt) {
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         WriteTarget("old");
@@ -359,7 +359,7 @@ TEST_F(ReplaceFileTest, ASignalDuringTheSaveRemovesTheNewFileAndEndsTheProcessBy
 }
 
 // A signal the process ignores (as under nohup) stays ignored.
-TEST_F(ReplaceFileTest, AnIgnoredSignalStaysIgnoredDuringTheSave) {
+TEST_F(AfxReplaceFile, AnIgnoredSignalStaysIgnoredDuringTheSave) {
     WriteTarget("old");
     PausedChild child([&] {
         std::signal(SIGHUP, SIG_IGN);

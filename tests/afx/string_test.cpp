@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(CString, WideTextBecomesUtf8WithLengthInBytes) {
+TEST(AfxString, WideTextBecomesUtf8WithLengthInBytes) {
     struct Case {
         const char* name;
         const char16_t* wide;
@@ -43,7 +43,7 @@ TEST(CString, WideTextBecomesUtf8WithLengthInBytes) {
 // they lie: at any alignment, with NULs just before the text and other
 // units right after its NUL, with a non-ASCII character anywhere, and with
 // the NUL as the last unit before a page that cannot be read.
-TEST(CString, WideTextEndsAtItsNulWhereverItLies) {
+TEST(AfxString, WideTextEndsAtItsNulWhereverItLies) {
     alignas(16) char16_t buffer[64];
     for (std::size_t start = 0; start < 8; ++start) {
         for (std::size_t length = 0; length < 40; ++length) {
@@ -81,7 +81,7 @@ TEST(CString, WideTextEndsAtItsNulWhereverItLies) {
     munmap(pages, 2 * page);
 }
 
-TEST(CString, CopiesShareUntilOneChanges) {
+TEST(AfxString, CopiesShareUntilOneChanges) {
     CString a("shared text");
     CString b(a);
     EXPECT_EQ(static_cast<LPCSTR>(a), static_cast<LPCSTR>(b));  // one buffer
@@ -94,7 +94,7 @@ TEST(CString, CopiesShareUntilOneChanges) {
     EXPECT_STREQ(c, "Shared text");
 }
 
-TEST(CString, KeepsEmbeddedBytesAndCountsBytes) {
+TEST(AfxString, KeepsEmbeddedBytesAndCountsBytes) {
     const CString withNul("a\0b", 3);
     EXPECT_EQ(withNul.GetLength(), 3);
     const CString crlf("line\r\nnext");
@@ -106,7 +106,7 @@ TEST(CString, KeepsEmbeddedBytesAndCountsBytes) {
     EXPECT_TRUE(fromNull.IsEmpty());
 }
 
-TEST(CString, BufferAccessAndFormat) {
+TEST(AfxString, BufferAccessAndFormat) {
     CString s;
     char* buffer = s.GetBuffer(16);
     std::snprintf(buffer, 17, "%s", "0123456789");

@@ -82,7 +82,7 @@ void RegisterTestDialog() {
 
 // ---- The fixture: a fresh headless window system per test -----------------------------------
 
-class HeadlessTest : public ::testing::Test {
+class AfxWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         auto driver = std::make_unique<HeadlessDriver>();
@@ -132,7 +132,7 @@ BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
     ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
 
-TEST_F(HeadlessTest, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldProcedure) {
+TEST_F(AfxWindow, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldProcedure) {
     const struct {
         const char* name;
         UINT message;
@@ -172,7 +172,7 @@ TEST_F(HeadlessTest, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldPro
 
 // The same messages, in turn, to an object of the derived class and one of
 // its base: each finds its own class's entry every time.
-TEST_F(HeadlessTest, EachClassFindsItsOwnEntryForTheSameMessageInTurn) {
+TEST_F(AfxWindow, EachClassFindsItsOwnEntryForTheSameMessageInTurn) {
     const HWND derivedWindow = CreateRecordingWindow();
     const HWND baseWindow = CreateRecordingWindow();
     CDerivedWnd derived;
@@ -208,7 +208,7 @@ protected:
     void PostNcDestroy() override { ++postNcDestroyCalls; }
 };
 
-TEST_F(HeadlessTest, DestroyedWindowIsReleasedFromItsObject) {
+TEST_F(AfxWindow, DestroyedWindowIsReleasedFromItsObject) {
     const HWND hWnd = CreateRecordingWindow();
     CLifeWnd wnd;
     ASSERT_TRUE(wnd.SubclassWindow(hWnd));
@@ -222,7 +222,7 @@ TEST_F(HeadlessTest, DestroyedWindowIsReleasedFromItsObject) {
     EXPECT_TRUE(ClassProcedureSaw(WM_NCDESTROY));  // the old procedure saw the window's end
 }
 
-TEST_F(HeadlessTest, FromHandleGivesAStandInForAWindowWithoutObject) {
+TEST_F(AfxWindow, FromHandleGivesAStandInForAWindowWithoutObject) {
     const HWND hWnd = CreateRecordingWindow();
     EXPECT_EQ(CWnd::FromHandlePermanent(hWnd), nullptr);
     CWnd* standIn = CWnd::FromHandle(hWnd);
@@ -256,7 +256,7 @@ BEGIN_MESSAGE_MAP(CNotifyWnd, CWnd)
     ON_NOTIFY(NM_DBLCLK, IDC_TEST_LIST, OnDblclkList)
 END_MESSAGE_MAP()
 
-TEST_F(HeadlessTest, NotifyEntryMatchesOnlyItsCodeAndControlAndSetsTheResult) {
+TEST_F(AfxWindow, NotifyEntryMatchesOnlyItsCodeAndControlAndSetsTheResult) {
     const struct {
         const char* name;
         UINT code;
@@ -351,7 +351,7 @@ BEGIN_MESSAGE_MAP(CTestDlg, CDialog)
     ON_COMMAND(ID_OWN_COMMAND, OnOwnCommand)
 END_MESSAGE_MAP()
 
-TEST_F(HeadlessTest, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
+TEST_F(AfxWindow, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
     const struct {
         const char* name;
         void (*end)(HeadlessDriver& driver, HWND dialog);
@@ -383,13 +383,13 @@ TEST_F(HeadlessTest, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
     EXPECT_EQ(idleCalls, 0);
 }
 
-TEST_F(HeadlessTest, DoModalWithoutItsTemplateFails) {
+TEST_F(AfxWindow, DoModalWithoutItsTemplateFails) {
     CTestDlg dlg(IDD_MISSING);
     EXPECT_EQ(dlg.DoModal(), -1);
     EXPECT_EQ(dlg.initCalls, 0);
 }
 
-TEST_F(HeadlessTest, DataExchangeBindsTheControlSoItsMessagesPassItsMapFirst) {
+TEST_F(AfxWindow, DataExchangeBindsTheControlSoItsMessagesPassItsMapFirst) {
     CTestDlg dlg;
     int paintsSeen = -1;
     int columns = -1;
@@ -411,7 +411,7 @@ TEST_F(HeadlessTest, DataExchangeBindsTheControlSoItsMessagesPassItsMapFirst) {
     EXPECT_TRUE(Boxes().empty());  // nothing failed on the way
 }
 
-TEST_F(HeadlessTest, CommandRoutesFromTheDialogToTheApplication) {
+TEST_F(AfxWindow, CommandRoutesFromTheDialogToTheApplication) {
     const struct {
         const char* name;
         bool appMapsHelp;
@@ -458,7 +458,7 @@ BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-TEST_F(HeadlessTest, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoesOn) {
+TEST_F(AfxWindow, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoesOn) {
     const std::string comText = _com_error(E_ACCESSDENIED).ErrorMessage();
     const std::string fileText = [] {
         CFileException e(CFileException::diskFull, ENOSPC, "history.txt", FALSE);
@@ -498,7 +498,7 @@ TEST_F(HeadlessTest, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoe
     wnd.DestroyWindow();
 }
 
-TEST_F(HeadlessTest, ExceptionEscapingOnInitDialogLeavesTheDialogRunning) {
+TEST_F(AfxWindow, ExceptionEscapingOnInitDialogLeavesTheDialogRunning) {
     CWinApp app;
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
@@ -516,7 +516,7 @@ TEST_F(HeadlessTest, ExceptionEscapingOnInitDialogLeavesTheDialogRunning) {
 
 // ---- Message boxes ------------------------------------------------------------------------------
 
-TEST_F(HeadlessTest, MessageBoxIsCaptionedWithTheApplicationsName) {
+TEST_F(AfxWindow, MessageBoxIsCaptionedWithTheApplicationsName) {
     const struct {
         const char* name;
         LPCTSTR appName;
@@ -541,7 +541,7 @@ TEST_F(HeadlessTest, MessageBoxIsCaptionedWithTheApplicationsName) {
 
 // ---- The list control ------------------------------------------------------------------------------
 
-TEST_F(HeadlessTest, ListControlReadsBackTextsOfAnyLength) {
+TEST_F(AfxWindow, ListControlReadsBackTextsOfAnyLength) {
     const std::string big = [] {
         std::string s;
         for (int i = 0; s.size() < 100 * 1024; ++i) s += "row text " + std::to_string(i) + " \xC3\xA9 ";
@@ -587,7 +587,7 @@ public:
     }
 };
 
-TEST_F(HeadlessTest, WinMainReturnsExitInstancesCodeWhenInitInstanceDeclines) {
+TEST_F(AfxWindow, WinMainReturnsExitInstancesCodeWhenInitInstanceDeclines) {
     const struct {
         const char* name;
         bool throwInInit;

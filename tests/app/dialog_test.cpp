@@ -31,7 +31,7 @@ struct Seen {
     std::string caption;
 };
 
-class DialogTest : public ::testing::Test {
+class AppDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
@@ -73,7 +73,7 @@ ScriptedRecord Entry(std::u16string url, std::u16string title, int secondsInto20
                           visited + 86400 * kTicksPerSecond};
 }
 
-TEST_F(DialogTest, ShowsTheCollectedEntriesNewestFirst) {
+TEST_F(AppDialog, ShowsTheCollectedEntriesNewestFirst) {
     const HistoryScript script{.records = {
                                    Entry(u"https://a.example/", u"Alpha", 5),
                                    Entry(u"https://b.example/", u"", 3600 + 6),
@@ -110,7 +110,7 @@ TEST_F(DialogTest, ShowsTheCollectedEntriesNewestFirst) {
     EXPECT_EQ(icons[0].pixels, icons[1].pixels);
 }
 
-TEST_F(DialogTest, AnEmptyOrFailedHistory) {
+TEST_F(AppDialog, AnEmptyOrFailedHistory) {
     struct Case {
         const char* name;
         HistoryScript script;
@@ -139,7 +139,7 @@ TEST_F(DialogTest, AnEmptyOrFailedHistory) {
     }
 }
 
-TEST_F(DialogTest, InitInstanceReturnsFalseHoweverTheDialogEnds) {
+TEST_F(AppDialog, InitInstanceReturnsFalseHoweverTheDialogEnds) {
     const INT_PTR endings[] = {IDOK, IDCANCEL, 42};
     for (INT_PTR ending : endings) {
         SCOPED_TRACE(ending);
@@ -152,7 +152,7 @@ TEST_F(DialogTest, InitInstanceReturnsFalseHoweverTheDialogEnds) {
               FALSE);
 }
 
-TEST_F(DialogTest, PaintsItsIconCentredWhileMinimised) {
+TEST_F(AppDialog, PaintsItsIconCentredWhileMinimised) {
     struct Case {
         const char* name;
         short templateWidth;  // dialog units; the template's own is 383
@@ -206,7 +206,7 @@ TEST_F(DialogTest, PaintsItsIconCentredWhileMinimised) {
     }
 }
 
-TEST_F(DialogTest, AnswersTheDragIconQueryWithItsIcon) {
+TEST_F(AppDialog, AnswersTheDragIconQueryWithItsIcon) {
     LRESULT dragIcon = 0;
     LRESULT bigIcon = 0;
     RunApp({}, [&](Seen& seen) {

@@ -38,7 +38,7 @@ Shown RunProgram() {
     return shown;
 }
 
-class RealHistoryTest : public ::testing::Test {
+class AppRealHistory : public ::testing::Test {
 protected:
     void SetUp() override {
         m_home.SetEnv("TZ", "UTC");
@@ -55,7 +55,7 @@ protected:
     fixture::ScratchHome m_home;
 };
 
-TEST_F(RealHistoryTest, ShowsEveryBrowsersHistoryNewestFirst) {
+TEST_F(AppRealHistory, ShowsEveryBrowsersHistoryNewestFirst) {
     FirefoxProfile({
         {1, "https://firefox.example/old", "Old Firefox page", k2024, 0},
         {2, "https://firefox.example/hidden", "Hidden", k2024 + 5 * kMinute, 1},
@@ -76,13 +76,13 @@ TEST_F(RealHistoryTest, ShowsEveryBrowsersHistoryNewestFirst) {
     EXPECT_EQ(shown.rows, expected);
 }
 
-TEST_F(RealHistoryTest, NoBrowserAtAllIsAnEmptyHistory) {
+TEST_F(AppRealHistory, NoBrowserAtAllIsAnEmptyHistory) {
     const Shown shown = RunProgram();
     EXPECT_TRUE(shown.boxes.empty());
     EXPECT_TRUE(shown.rows.empty());
 }
 
-TEST_F(RealHistoryTest, NoReadableStoreShowsTheFailure) {
+TEST_F(AppRealHistory, NoReadableStoreShowsTheFailure) {
     fixture::WriteFile(m_home.InHome(".mozilla/firefox/profiles.ini"),
                        "[Profile0]\nName=default\nIsRelative=1\nPath=abcd.default\n");
     fixture::WriteFile(m_home.InHome(".mozilla/firefox/abcd.default/places.sqlite"), "this is not a database");

@@ -62,7 +62,7 @@ int CreatedId() {
     return SUCCEEDED(hr) ? thing->Id() : -1;
 }
 
-TEST(Com, StatusIsItsSign) {
+TEST(ComRuntime, StatusIsItsSign) {
     EXPECT_TRUE(SUCCEEDED(S_OK));
     EXPECT_TRUE(SUCCEEDED(S_FALSE));
     EXPECT_TRUE(FAILED(E_POINTER));
@@ -70,7 +70,7 @@ TEST(Com, StatusIsItsSign) {
     EXPECT_TRUE(FAILED(REGDB_E_CLASSNOTREG));
 }
 
-TEST(Com, CreationNeedsInitialisationOnTheThread) {
+TEST(ComRuntime, CreationNeedsInitialisationOnTheThread) {
     void* p = reinterpret_cast<void*>(1);
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, kIThing, &p), CO_E_NOTINITIALIZED);
     EXPECT_EQ(p, nullptr);
@@ -85,7 +85,7 @@ TEST(Com, CreationNeedsInitialisationOnTheThread) {
     CoUninitialize();
 }
 
-TEST(Com, TheLatestRegistrationWinsUntilRevoked) {
+TEST(ComRuntime, TheLatestRegistrationWinsUntilRevoked) {
     CoInitialize(nullptr);
     const DWORD builtIn = Register(1);
     EXPECT_EQ(CreatedId(), 1);
@@ -128,7 +128,7 @@ TEST(ComPtr, TheFourPropertiesTheProgramUses) {
     CoUninitialize();
 }
 
-TEST(Com, AggregationIsRefusedAndTaskMemoryRoundTrips) {
+TEST(ComRuntime, AggregationIsRefusedAndTaskMemoryRoundTrips) {
     CoInitialize(nullptr);
     const DWORD cookie = Register(1);
     IThingPtr outer;

@@ -23,7 +23,7 @@ namespace {
 
 using Kind = Event::Kind;
 
-class ListViewTest : public DriverTest {
+class DisplayQtListView : public DriverTest {
 protected:
     // The dialog shown with its list and `count` rows.
     QTableView* ShowList(int count) {
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(ListViewTest, HeadingsAreLeftAlignedAtTheGivenWidths) {
+TEST_F(DisplayQtListView, HeadingsAreLeftAlignedAtTheGivenWidths) {
     QTableView* list = ShowList(0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->geometry(), QRect(kListBounds.left, kListBounds.top, kListBounds.Width(), kListBounds.Height()));
@@ -77,7 +77,7 @@ TEST_F(ListViewTest, HeadingsAreLeftAlignedAtTheGivenWidths) {
     EXPECT_FALSE(list->showGrid());
 }
 
-TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
+TEST_F(DisplayQtListView, ColumnFormatsAlignHeadingAndCells) {
     struct Case {
         int format;  // LVCFMT_*
         Qt::Alignment alignment;
@@ -113,7 +113,7 @@ TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
     }
 }
 
-TEST_F(ListViewTest, VisibleRowsShowTheWindowSystemsTexts) {
+TEST_F(DisplayQtListView, VisibleRowsShowTheWindowSystemsTexts) {
     QTableView* list = ShowList(50);
     ASSERT_NE(list, nullptr);
     rows.rows[1][0] = "Line one\nline two\ttabbed";
@@ -153,7 +153,7 @@ TEST_F(ListViewTest, VisibleRowsShowTheWindowSystemsTexts) {
     EXPECT_GT(colours.size(), 10u) << "headings and rows drawn";
 }
 
-TEST_F(ListViewTest, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
+TEST_F(DisplayQtListView, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
     constexpr int kRows = 100'000;
     CreateDialog(false);
     CreateList();
@@ -176,7 +176,7 @@ TEST_F(ListViewTest, RowsInsertedBeforeShowingCostNothingUntilDrawn) {
     EXPECT_LT(rows.cellTextCalls, 1000) << "only the rows on screen are read";
 }
 
-TEST_F(ListViewTest, ChangesWhileShownReachTheViewInOneBatch) {
+TEST_F(DisplayQtListView, ChangesWhileShownReachTheViewInOneBatch) {
     QTableView* list = ShowList(10);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
@@ -218,7 +218,7 @@ TEST_F(ListViewTest, ChangesWhileShownReachTheViewInOneBatch) {
     EXPECT_EQ(Shown(model, 511, 0), "At the end");
 }
 
-TEST_F(ListViewTest, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {
+TEST_F(DisplayQtListView, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {
     struct Case {
         const char* where;
         int x;
@@ -269,7 +269,7 @@ TEST_F(ListViewTest, DoubleClickAnywhereInTheRowsAreaIsReportedOnceWithItsRow) {
     EXPECT_EQ(driver->RowAtPoint(kList, -1, viewportInClient.y() + 2), -1) << "left of the list";
 }
 
-TEST_F(ListViewTest, HomeAndEndGoToTheFirstAndLastRowWithOrWithoutCtrl) {
+TEST_F(DisplayQtListView, HomeAndEndGoToTheFirstAndLastRowWithOrWithoutCtrl) {
     constexpr int kRows = 500;
     QTableView* list = ShowList(kRows);
     ASSERT_NE(list, nullptr);
@@ -305,7 +305,7 @@ TEST_F(ListViewTest, HomeAndEndGoToTheFirstAndLastRowWithOrWithoutCtrl) {
     }
 }
 
-TEST_F(ListViewTest, FocusRectangleMarksTheCurrentRowAlsoWhenItIsNotSelected) {
+TEST_F(DisplayQtListView, FocusRectangleMarksTheCurrentRowAlsoWhenItIsNotSelected) {
     QTableView* list = ShowList(5);
     ASSERT_NE(list, nullptr);
     FocusList(list);
@@ -332,7 +332,7 @@ TEST_F(ListViewTest, FocusRectangleMarksTheCurrentRowAlsoWhenItIsNotSelected) {
     EXPECT_NE(rowPixels(0), unfocused) << "marked while the list has the focus only";
 }
 
-TEST_F(ListViewTest, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfView) {
+TEST_F(DisplayQtListView, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfView) {
     const std::string longTitle =
         "A page title far too long for its column, cut short with an ellipsis at its end - Example";
     const std::string longUrl = "https://www.example.org/a/path/long/enough/to/be/cut/short/in/the/Url/column/of/the/list";
@@ -390,7 +390,7 @@ TEST_F(ListViewTest, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfView) 
     HideTooltipNow();
 }
 
-TEST_F(ListViewTest, RemovedRowsLeaveTheView) {
+TEST_F(DisplayQtListView, RemovedRowsLeaveTheView) {
     QTableView* list = ShowList(20);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
@@ -410,7 +410,7 @@ TEST_F(ListViewTest, RemovedRowsLeaveTheView) {
     EXPECT_EQ(Shown(model, 0, 0), "Title 1");
 }
 
-TEST_F(ListViewTest, HeadingClickChangesNeitherOrderNorColumns) {
+TEST_F(DisplayQtListView, HeadingClickChangesNeitherOrderNorColumns) {
     QTableView* list = ShowList(5);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
@@ -431,7 +431,7 @@ TEST_F(ListViewTest, HeadingClickChangesNeitherOrderNorColumns) {
     EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
-TEST_F(ListViewTest, ListDestroyedFromItsOwnDoubleClickReadsNoMoreRows) {
+TEST_F(DisplayQtListView, ListDestroyedFromItsOwnDoubleClickReadsNoMoreRows) {
     QTableView* list = ShowList(5);
     ASSERT_NE(list, nullptr);
     sink.onEvent = [&](const Event& event) {

@@ -26,7 +26,7 @@ struct Seen {
     bool modal = false;
 };
 
-class MessageBoxTest : public DriverTest {
+class DisplayQtMessageBox : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
@@ -71,7 +71,7 @@ std::function<void(QMessageBox*)> Press(Qt::Key key) {
     return [key](QMessageBox* box) { QTest::keyClick(box, key); };
 }
 
-TEST_F(MessageBoxTest, ButtonsIconsAndAnswers) {
+TEST_F(DisplayQtMessageBox, ButtonsIconsAndAnswers) {
     struct Case {
         const char* what;
         unsigned type;
@@ -103,7 +103,7 @@ TEST_F(MessageBoxTest, ButtonsIconsAndAnswers) {
     }
 }
 
-TEST_F(MessageBoxTest, BoxOverTheDialogIsItsChild) {
+TEST_F(DisplayQtMessageBox, BoxOverTheDialogIsItsChild) {
     CreateDialog(true);
     QWidget* shownOver = nullptr;
     QTimer::singleShot(10, [&] {

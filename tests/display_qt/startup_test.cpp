@@ -13,9 +13,9 @@
 namespace display::qt::testing {
 namespace {
 
-class StartupTest : public DriverTest {};
+class DisplayQtStartup : public DriverTest {};
 
-TEST_F(StartupTest, QtStartsWithTheFirstWindowNotBefore) {
+TEST_F(DisplayQtStartup, QtStartsWithTheFirstWindowNotBefore) {
     driver->ProcessEvents(false);
     driver->RowsInserted(kList, 0, 1);
     EXPECT_EQ(QApplication::instance(), nullptr);
@@ -36,9 +36,9 @@ void PrintTo(const NoDisplayCase& each, std::ostream* out) {
     *out << each.what;
 }
 
-class NoDisplayTest : public StartupTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+class DisplayQtNoDisplay : public DisplayQtStartup, public ::testing::WithParamInterface<NoDisplayCase> {};
 
-TEST_P(NoDisplayTest, PrintsOneLineAndExitsWithStatusOne) {
+TEST_P(DisplayQtNoDisplay, PrintsOneLineAndExitsWithStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without Qt started
     const NoDisplayCase& each = GetParam();
     const auto run = [&] {
@@ -60,7 +60,7 @@ const auto kShowMessageBox = [](Driver& driver) { driver.MessageBox({0, "text", 
 const auto kAskFontUnits = [](Driver& driver) { driver.DialogFontUnits("MS Sans Serif", 8); };
 
 INSTANTIATE_TEST_SUITE_P(
-    WithoutDisplay, NoDisplayTest,
+    WithoutDisplay, DisplayQtNoDisplay,
     ::testing::Values(
         NoDisplayCase{"no DISPLAY, Qt's default platform", nullptr, nullptr, kOpenWindow,
                       "no display \\(DISPLAY is not set\\)"},
@@ -88,7 +88,7 @@ std::string FormatTime() {
     return std::string(text, std::strftime(text, sizeof text, "%X %x %A %B", &time));
 }
 
-TEST_F(StartupTest, StartingQtDoesNotTakeTheEnvironmentsLocale) {
+TEST_F(DisplayQtStartup, StartingQtDoesNotTakeTheEnvironmentsLocale) {
     ASSERT_NE(std::setlocale(LC_TIME, "de_DE.UTF-8"), nullptr) << "the German locale is installed";
     EXPECT_EQ(FormatTime(), "13:45:30 04.03.2021 Donnerstag M\xC3\xA4rz") << "what a German LC_TIME would give";
     std::setlocale(LC_ALL, "C");

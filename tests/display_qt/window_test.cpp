@@ -33,9 +33,9 @@ struct SolidIcon {
     IconImage image;
 };
 
-class WindowTest : public DriverTest {};
+class DisplayQtWindow : public DriverTest {};
 
-TEST_F(WindowTest, DialogHasItsCaptionAFixedSizeAndTheButtonsOfItsStyles) {
+TEST_F(DisplayQtWindow, DialogHasItsCaptionAFixedSizeAndTheButtonsOfItsStyles) {
     struct Case {
         bool minimizeBox;  // WS_MINIMIZEBOX
     };
@@ -66,7 +66,7 @@ TEST_F(WindowTest, DialogHasItsCaptionAFixedSizeAndTheButtonsOfItsStyles) {
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(u8"Verlauf ü– 日本"));
 }
 
-TEST_F(WindowTest, AssistiveTechnologiesSeeADialogAndAListNamedByTheCaption) {
+TEST_F(DisplayQtWindow, AssistiveTechnologiesSeeADialogAndAListNamedByTheCaption) {
     struct Case {
         bool modalFrame;
         QAccessible::Role role;
@@ -98,7 +98,7 @@ TEST_F(WindowTest, AssistiveTechnologiesSeeADialogAndAListNamedByTheCaption) {
     }
 }
 
-TEST_F(WindowTest, IconsComeFromBothSlotsAndKeepTheirPixels) {
+TEST_F(DisplayQtWindow, IconsComeFromBothSlotsAndKeepTheirPixels) {
     CreateDialog(true);
     QWidget* dialog = WidgetOf<QWidget>(kDialog);
     ASSERT_NE(dialog, nullptr);
@@ -120,7 +120,7 @@ TEST_F(WindowTest, IconsComeFromBothSlotsAndKeepTheirPixels) {
     EXPECT_TRUE(dialog->windowIcon().isNull());
 }
 
-TEST_F(WindowTest, IconGetsTheOtherSizesOfTheInstalledApplicationIcon) {
+TEST_F(DisplayQtWindow, IconGetsTheOtherSizesOfTheInstalledApplicationIcon) {
     // An icon theme holding the application's icon in three sizes, one of
     // them the size the program gives.
     QTemporaryDir themes;
@@ -160,7 +160,7 @@ TEST_F(WindowTest, IconGetsTheOtherSizesOfTheInstalledApplicationIcon) {
     EXPECT_EQ(icon.pixmap(256, 256).toImage().pixel(5, 5), 0xFF00FF00u);
 }
 
-TEST_F(WindowTest, CloseButtonAsksTheWindowSystemAndTheWindowStays) {
+TEST_F(DisplayQtWindow, CloseButtonAsksTheWindowSystemAndTheWindowStays) {
     CreateDialog(true);
     QWidget* dialog = WidgetOf<QWidget>(kDialog);
     ASSERT_NE(dialog, nullptr);
@@ -173,7 +173,7 @@ TEST_F(WindowTest, CloseButtonAsksTheWindowSystemAndTheWindowStays) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(WindowTest, WindowDestroyedFromItsOwnCloseHandlerGoesAfterTheHandler) {
+TEST_F(DisplayQtWindow, WindowDestroyedFromItsOwnCloseHandlerGoesAfterTheHandler) {
     CreateDialog(true);
     CreateList();
     QPointer<QWidget> dialog = WidgetOf<QWidget>(kDialog);
@@ -192,7 +192,7 @@ TEST_F(WindowTest, WindowDestroyedFromItsOwnCloseHandlerGoesAfterTheHandler) {
     EXPECT_TRUE(dialog.isNull());
 }
 
-TEST_F(WindowTest, ModalLoopWaitDeliversTheNextInput) {
+TEST_F(DisplayQtWindow, ModalLoopWaitDeliversTheNextInput) {
     CreateDialog(true);
     QWidget* dialog = WidgetOf<QWidget>(kDialog);
     ASSERT_NE(dialog, nullptr);
@@ -203,7 +203,7 @@ TEST_F(WindowTest, ModalLoopWaitDeliversTheNextInput) {
     EXPECT_EQ(sink.Of(Kind::Close).size(), 1u);
 }
 
-TEST_F(WindowTest, EscapeAndEnterReachTheDialogAsVirtualKeys) {
+TEST_F(DisplayQtWindow, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     struct Case {
         Qt::Key key;
         unsigned virtualKey;
@@ -230,7 +230,7 @@ TEST_F(WindowTest, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     EXPECT_TRUE(sink.Of(Kind::KeyDown).empty()) << "other keys stay with the list";
 }
 
-TEST_F(WindowTest, MinimiseAndRestoreByTheUserAreReportedButNotTheWindowSystemsOwn) {
+TEST_F(DisplayQtWindow, MinimiseAndRestoreByTheUserAreReportedButNotTheWindowSystemsOwn) {
     CreateDialog(true);
     QWidget* dialog = WidgetOf<QWidget>(kDialog);
     ASSERT_NE(dialog, nullptr);
@@ -257,7 +257,7 @@ TEST_F(WindowTest, MinimiseAndRestoreByTheUserAreReportedButNotTheWindowSystemsO
     EXPECT_TRUE(sink.Of(Kind::ShowState).empty());
 }
 
-TEST_F(WindowTest, PaintAsksTheWindowSystemWhichMayDrawAnIcon) {
+TEST_F(DisplayQtWindow, PaintAsksTheWindowSystemWhichMayDrawAnIcon) {
     CreateDialog(true);
     QWidget* dialog = WidgetOf<QWidget>(kDialog);
     ASSERT_NE(dialog, nullptr);
@@ -279,7 +279,7 @@ TEST_F(WindowTest, PaintAsksTheWindowSystemWhichMayDrawAnIcon) {
     driver->DrawIcon(kDialog, 0, 0, icon.image);
 }
 
-TEST_F(WindowTest, ExceptionFromTheWindowSystemStopsAtTheDriver) {
+TEST_F(DisplayQtWindow, ExceptionFromTheWindowSystemStopsAtTheDriver) {
     CreateDialog(true);
     QWidget* dialog = WidgetOf<QWidget>(kDialog);
     ASSERT_NE(dialog, nullptr);
@@ -295,7 +295,7 @@ TEST_F(WindowTest, ExceptionFromTheWindowSystemStopsAtTheDriver) {
     EXPECT_EQ(sink.Of(Kind::KeyDown).size(), 1u);
 }
 
-TEST_F(WindowTest, DialogFontUnitsComeFromTheNearestFont) {
+TEST_F(DisplayQtWindow, DialogFontUnitsComeFromTheNearestFont) {
     const FontUnits dialogFont = driver->DialogFontUnits("MS Sans Serif", 8);
     EXPECT_NE(QApplication::instance(), nullptr) << "a font query starts Qt";
     // The desktop's sans-serif font stands in for every Windows dialog face.
@@ -320,7 +320,7 @@ TEST_F(WindowTest, DialogFontUnitsComeFromTheNearestFont) {
     EXPECT_GT(unknown.cy, 0);
 }
 
-TEST_F(WindowTest, DialogAndItsControlsUseTheFontItWasMeasuredWith) {
+TEST_F(DisplayQtWindow, DialogAndItsControlsUseTheFontItWasMeasuredWith) {
     const FontUnits units = driver->DialogFontUnits("MS Shell Dlg", 8);
     CreateDialog(true);
     CreateList();

@@ -20,7 +20,7 @@ namespace {
 constexpr ULONGLONG kTicksPerSecond = 10000000ULL;
 constexpr ULONGLONG k2024 = 133485408000000000ULL;  // 2024-01-01 00:00:00 UTC
 
-TEST(ExportInTheRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
+TEST(ExportRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
     setenv("TZ", "UTC", 1);
     tzset();
     ScratchDirectory dir;

@@ -36,7 +36,7 @@ const std::vector<RecordCase>& RecordCases() {
     return cases;
 }
 
-TEST(Export, WritesEachRowAsItsRecord) {
+TEST(ExportSave, WritesEachRowAsItsRecord) {
     for (const RecordCase& c : RecordCases()) {
         SCOPED_TRACE(c.name);
         ScratchDirectory dir;
@@ -46,7 +46,7 @@ TEST(Export, WritesEachRowAsItsRecord) {
     }
 }
 
-TEST(Export, RecordsFollowTheListFromTheTopAndNothingFollowsTheLast) {
+TEST(ExportSave, RecordsFollowTheListFromTheTopAndNothingFollowsTheLast) {
     ScratchDirectory dir;
     std::vector<Row> rows;
     std::string expected;
@@ -60,7 +60,7 @@ TEST(Export, RecordsFollowTheListFromTheTopAndNothingFollowsTheLast) {
     EXPECT_EQ(expected.substr(expected.size() - 4), "\r\n\r\n");
 }
 
-TEST(Export, EveryDoubleClickRewritesTheWholeFile) {
+TEST(ExportSave, EveryDoubleClickRewritesTheWholeFile) {
     ScratchDirectory dir;
     dir.Write("history.txt", std::string(100000, 'o'));  // longer than the new content
     const std::vector<Row> rows = {{"Title", "https://t.example/", "09:00:00 01/02/24"}};
@@ -76,7 +76,7 @@ TEST(Export, EveryDoubleClickRewritesTheWholeFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
 }
 
-TEST(Export, AnEmptyListGivesAnEmptyFile) {
+TEST(ExportSave, AnEmptyListGivesAnEmptyFile) {
     ScratchDirectory dir;
     dir.Write("history.txt", "old");
     RunDialog({}, [](DialogRun& r) { DoubleClickList(r, -1); });
@@ -84,7 +84,7 @@ TEST(Export, AnEmptyListGivesAnEmptyFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
 }
 
-TEST(Export, OnlyTheListsNotificationSaves) {
+TEST(ExportSave, OnlyTheListsNotificationSaves) {
     ScratchDirectory dir;
     LRESULT fromList = -1;
     RunDialog({{"T", "https://u.example/", "d"}}, [&](DialogRun& r) {
@@ -137,7 +137,7 @@ std::string HistoryTxtIn(const ScratchDirectory& dir) {
     return dir.Path() + "/history.txt";
 }
 
-TEST(ExportFailure, HistoryTxtIsADirectory) {
+TEST(ExportSaveFailure, HistoryTxtIsADirectory) {
     ScratchDirectory dir;
     ASSERT_EQ(mkdir("history.txt", 0755), 0);
     dir.Write("history.txt/inside", kOldContent);
@@ -149,7 +149,7 @@ TEST(ExportFailure, HistoryTxtIsADirectory) {
 
 // The folder the program was started in is removed while it runs: that
 // folder is what is missing, not history.txt.
-TEST(ExportFailure, TheCurrentFolderWasRemoved) {
+TEST(ExportSaveFailure, TheCurrentFolderWasRemoved) {
     ScratchDirectory dir;
     const std::string gone = dir.Path() + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
@@ -177,7 +177,7 @@ void LimitFileSize() {
     std::_Exit(CheckFailedSave(run, path, "too large", 2000));
 }
 
-TEST(ExportFailure, TheDiskIsFull) {
+TEST(ExportSaveFailure, TheDiskIsFull) {
     ScratchDirectory dir;
     dir.Write("history.txt", kOldContent);
     EXPECT_EXIT(ExportWithAFileSizeLimit(HistoryTxtIn(dir)), ::testing::ExitedWithCode(0), "");
@@ -206,7 +206,7 @@ struct ReadOnlyFolderCase {
     std::_Exit(run.boxes.empty() && run.openAfterwards ? 0 : 1);
 }
 
-TEST(ExportFailure, AFolderThatAllowsNoNewFile) {
+TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
     const std::vector<ReadOnlyFolderCase> cases = {
         {"history.txt may be written: it is rewritten in place", 0666, false, nullptr},
         {"history.txt may not be written either", 0644, false, "Permission denied"},

@@ -65,7 +65,7 @@ std::vector<Scenario> Scenarios() {
     return s;
 }
 
-TEST(CollectHistory, FollowsEachScript) {
+TEST(HistoryCollect, FollowsEachScript) {
     for (Scenario& scenario : Scenarios()) {
         SCOPED_TRACE(scenario.name);
         ScriptedHistoryService service(scenario.script);
@@ -82,7 +82,7 @@ TEST(CollectHistory, FollowsEachScript) {
     }
 }
 
-TEST(CollectHistory, AnEmptyInterfaceAfterSuccessRaisesEPointer) {
+TEST(HistoryCollect, AnEmptyInterfaceAfterSuccessRaisesEPointer) {
     struct Case {
         const char* name;
         HistoryScript script;
@@ -108,14 +108,14 @@ TEST(CollectHistory, AnEmptyInterfaceAfterSuccessRaisesEPointer) {
     }
 }
 
-TEST(CollectHistory, FailsWhenNoServiceIsRegistered) {
+TEST(HistoryCollect, FailsWhenNoServiceIsRegistered) {
     CoInitialize(nullptr);
     CHistoryEntryList list;
     EXPECT_EQ(CollectHistory(list), FALSE);
     CoUninitialize();
 }
 
-TEST(CollectHistory, EntriesHoldTheirOwnTextsAndEachDateByName) {
+TEST(HistoryCollect, EntriesHoldTheirOwnTextsAndEachDateByName) {
     // Distinct dates, so that a date taken from the wrong field shows.
     ScriptedRecord first{u"https://ex.example/caf\u00e9", u"Caf\u00e9 \u6771\u4eac", k2024 + 3600 * kSecond,
                          k2024 + 7200 * kSecond, k2024 + 86400 * kSecond};

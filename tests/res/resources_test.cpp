@@ -17,7 +17,7 @@ T Read(const unsigned char* p) {
     return value;
 }
 
-TEST(Resources, MainDialogTemplate) {
+TEST(ResEntries, MainDialogTemplate) {
     HRSRC found = FindResource(GetModuleHandle(NULL), MAKEINTRESOURCE(IDD_MAIN_DIALOG), RT_DIALOG);
     ASSERT_NE(found, nullptr);
     const auto* t = static_cast<const DIALOG_TEMPLATE*>(LockResource(LoadResource(GetModuleHandle(NULL), found)));
@@ -49,7 +49,7 @@ TEST(Resources, MainDialogTemplate) {
     EXPECT_EQ(list.cbCreationData, 0);
 }
 
-TEST(Resources, IconGroupHoldsTwoSixteenColourImages) {
+TEST(ResEntries, IconGroupHoldsTwoSixteenColourImages) {
     HRSRC found = FindResource(GetModuleHandle(NULL), MAKEINTRESOURCE(IDI_MAIN_ICON), RT_GROUP_ICON);
     ASSERT_NE(found, nullptr);
     const auto* ico = static_cast<const unsigned char*>(LockResource(LoadResource(GetModuleHandle(NULL), found)));
@@ -86,7 +86,7 @@ TEST(Resources, IconGroupHoldsTwoSixteenColourImages) {
     }
 }
 
-TEST(Resources, VersionBlock) {
+TEST(ResEntries, VersionBlock) {
     HRSRC found = FindResource(GetModuleHandle(NULL), MAKEINTRESOURCE(VS_VERSION_INFO), RT_VERSION);
     ASSERT_NE(found, nullptr);
     const auto* v = static_cast<const VERSION_INFO*>(LockResource(LoadResource(GetModuleHandle(NULL), found)));
@@ -109,7 +109,7 @@ TEST(Resources, VersionBlock) {
         {"FileDescription", "Velmora and Grabber MFC Application"},
         {"FileVersion", "1, 0, 0, 1"},
         {"InternalName", "Velmora"},
-        {"LegalCopyright", v->cStrings > 5 ? v->strings[5].value : ""},  // the implementer's text
+        {"LegalCopyright", "Copyright (C) 2026 The Velmora developers"},
         {"LegalTrademarks", ""},
         {"OriginalFilename", "Velmora.EXE"},
         {"PrivateBuild", ""},
@@ -120,7 +120,6 @@ TEST(Resources, VersionBlock) {
     std::vector<std::pair<std::string, std::string>> actual;
     for (std::size_t i = 0; i < v->cStrings; ++i) actual.emplace_back(v->strings[i].key, v->strings[i].value);
     EXPECT_EQ(actual, expected);
-    EXPECT_FALSE(actual.size() > 5 && actual[5].second.empty()) << "the copyright line is set";
 }
 
 }  // namespace

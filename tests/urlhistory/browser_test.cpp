@@ -51,13 +51,13 @@ const std::vector<fixture::ExpectedRecord>& FirefoxRecords() {
 
 // ---- Chromium ---------------------------------------------------------------
 
-class ChromiumTest : public fixture::RealBrowserTest {
+class UrlhistoryChromium : public fixture::RealBrowserTest {
 protected:
     std::string UserDataDir() const { return m_scratch.InHome(".config/chromium"); }
     std::string History() const { return UserDataDir() + "/Default/History"; }
 };
 
-TEST_F(ChromiumTest, VisitsAreDeliveredAfterACleanExit) {
+TEST_F(UrlhistoryChromium, VisitsAreDeliveredAfterACleanExit) {
     const std::string chromium = Require("chromium", "chromium");
     ASSERT_FALSE(chromium.empty());
     // One page per run: --dump-dom loads the page and quits cleanly.
@@ -73,7 +73,7 @@ TEST_F(ChromiumTest, VisitsAreDeliveredAfterACleanExit) {
     ExpectDelivered(ChromiumRecords());  // visited one after the other
 }
 
-TEST_F(ChromiumTest, VisitsAreDeliveredWhileItRunsAndHoldsItsLock) {
+TEST_F(UrlhistoryChromium, VisitsAreDeliveredWhileItRunsAndHoldsItsLock) {
     const std::string chromium = Require("chromium", "chromium");
     ASSERT_FALSE(chromium.empty());
     fixture::RunningChromium browser(chromium, m_scratch, UserDataDir());
@@ -87,7 +87,7 @@ TEST_F(ChromiumTest, VisitsAreDeliveredWhileItRunsAndHoldsItsLock) {
 
 // ---- Firefox ----------------------------------------------------------------
 
-class FirefoxTest : public fixture::RealBrowserTest {
+class UrlhistoryFirefox : public fixture::RealBrowserTest {
 protected:
     // A profile that Firefox itself enters into profiles.ini, with the
     // offline prefs as its user.js.
@@ -101,7 +101,7 @@ protected:
     }
 };
 
-TEST_F(FirefoxTest, VisitsAreDeliveredAfterACleanExit) {
+TEST_F(UrlhistoryFirefox, VisitsAreDeliveredAfterACleanExit) {
     const std::string firefox = Require("firefox-esr", "firefox-esr");
     ASSERT_FALSE(firefox.empty());
     const std::string profile = CreateProfile(firefox);
@@ -117,7 +117,7 @@ TEST_F(FirefoxTest, VisitsAreDeliveredAfterACleanExit) {
     ExpectDelivered(FirefoxRecords());
 }
 
-TEST_F(FirefoxTest, VisitsInItsWriteAheadLogAreDeliveredWhileItRuns) {
+TEST_F(UrlhistoryFirefox, VisitsInItsWriteAheadLogAreDeliveredWhileItRuns) {
     const std::string firefox = Require("firefox-esr", "firefox-esr");
     ASSERT_FALSE(firefox.empty());
     const std::string profile = CreateProfile(firefox);

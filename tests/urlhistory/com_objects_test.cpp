@@ -18,7 +18,7 @@ using fixture::Record;
 constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
 
 // Five records, a to e, in this order.
-class ComObjectsTest : public testing::Test {
+class UrlhistoryComObjects : public testing::Test {
 protected:
     void SetUp() override {
         std::vector<fixture::Row> rows;
@@ -67,7 +67,7 @@ protected:
     std::vector<Record> m_all;
 };
 
-TEST_F(ComObjectsTest, ServiceAnswersItsInterfacesWithOneIdentity) {
+TEST_F(UrlhistoryComObjects, ServiceAnswersItsInterfacesWithOneIdentity) {
     struct Case {
         const char* name;
         const IID* iid;
@@ -100,7 +100,7 @@ TEST_F(ComObjectsTest, ServiceAnswersItsInterfacesWithOneIdentity) {
     EXPECT_EQ(m_history->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
 }
 
-TEST_F(ComObjectsTest, ReferenceCountsAreHonest) {
+TEST_F(UrlhistoryComObjects, ReferenceCountsAreHonest) {
     EXPECT_EQ(m_history->AddRef(), 2u);
     EXPECT_EQ(m_history->Release(), 1u);
 
@@ -123,7 +123,7 @@ TEST_F(ComObjectsTest, ReferenceCountsAreHonest) {
     EXPECT_EQ(records->Release(), 0u);
 }
 
-TEST_F(ComObjectsTest, NextHonoursAnyCount) {
+TEST_F(UrlhistoryComObjects, NextHonoursAnyCount) {
     IEnumSTATURL* records = Enumerate();
     STATURL statUrls[10]{};
     struct Step {
@@ -144,7 +144,7 @@ TEST_F(ComObjectsTest, NextHonoursAnyCount) {
     records->Release();
 }
 
-TEST_F(ComObjectsTest, NextChecksItsArguments) {
+TEST_F(UrlhistoryComObjects, NextChecksItsArguments) {
     IEnumSTATURL* records = Enumerate();
     STATURL statUrls[2]{};
     EXPECT_EQ(records->Next(2, statUrls, nullptr), E_POINTER);
@@ -157,7 +157,7 @@ TEST_F(ComObjectsTest, NextChecksItsArguments) {
     records->Release();
 }
 
-TEST_F(ComObjectsTest, SkipAndResetMoveThroughTheRecords) {
+TEST_F(UrlhistoryComObjects, SkipAndResetMoveThroughTheRecords) {
     IEnumSTATURL* records = Enumerate();
     STATURL statUrl{};
     ULONG fetched = 0;
@@ -177,7 +177,7 @@ TEST_F(ComObjectsTest, SkipAndResetMoveThroughTheRecords) {
     records->Release();
 }
 
-TEST_F(ComObjectsTest, ChangingTheHistoryIsRefusedAndTheRestIsNotBuilt) {
+TEST_F(UrlhistoryComObjects, ChangingTheHistoryIsRefusedAndTheRestIsNotBuilt) {
     STATURL statUrl{};
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(m_history->AddUrl(u"https://x.example/", u"x", 0), E_ACCESSDENIED);
@@ -201,7 +201,7 @@ TEST_F(ComObjectsTest, ChangingTheHistoryIsRefusedAndTheRestIsNotBuilt) {
 
 // The strings of a record come from CoTaskMemAlloc and stay with the caller:
 // releasing the enumerator frees none of them.
-TEST_F(ComObjectsTest, DeliveredStringsBelongToTheCaller) {
+TEST_F(UrlhistoryComObjects, DeliveredStringsBelongToTheCaller) {
     struct Ledger : com::TaskMemObserver {
         void OnAlloc(void* p, std::size_t) override { live.insert(p); }
         void OnFree(void* p) override { live.erase(p); }
@@ -224,7 +224,7 @@ TEST_F(ComObjectsTest, DeliveredStringsBelongToTheCaller) {
     com::SetTaskMemObserver(previous);
 }
 
-TEST(ClassFactoryTest, RefusesInterfacesTheServiceDoesNotHave) {
+TEST(UrlhistoryClassFactory, RefusesInterfacesTheServiceDoesNotHave) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IEnumSTATURL, &object),

@@ -252,9 +252,9 @@ const std::vector<ReadingPlan> kReadingPlans = {
     {"SkipPartWay", 100, 1, ReadingPlan::Then::Skip, 20'000},
 };
 
-class ManyStoresTest : public testing::TestWithParam<ReadingPlan> {};
+class UrlhistoryManyStores : public testing::TestWithParam<ReadingPlan> {};
 
-TEST_P(ManyStoresTest, GiveEveryRecordOnceInOneOrder) {
+TEST_P(UrlhistoryManyStores, GiveEveryRecordOnceInOneOrder) {
     const ReadingPlan& plan = GetParam();
     ScratchHome scratch;
     const ManyStores many = WriteManyStores(scratch);
@@ -292,7 +292,7 @@ TEST_P(ManyStoresTest, GiveEveryRecordOnceInOneOrder) {
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Plans, ManyStoresTest, testing::ValuesIn(kReadingPlans), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Plans, UrlhistoryManyStores, testing::ValuesIn(kReadingPlans), fixture::CaseName());
 
 // ---- Letting go early -------------------------------------------------------
 
@@ -317,9 +317,9 @@ const std::vector<EarlyRelease> kEarlyReleases = {
     {"AfterTheEnd", -1, false},
 };
 
-class EarlyReleaseTest : public testing::TestWithParam<EarlyRelease> {};
+class UrlhistoryEarlyRelease : public testing::TestWithParam<EarlyRelease> {};
 
-TEST_P(EarlyReleaseTest, StopsTheThreadsAndRemovesTheCopies) {
+TEST_P(UrlhistoryEarlyRelease, StopsTheThreadsAndRemovesTheCopies) {
     const EarlyRelease& release = GetParam();
     ScratchHome scratch;
     fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
@@ -354,13 +354,13 @@ TEST_P(EarlyReleaseTest, StopsTheThreadsAndRemovesTheCopies) {
     EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, EarlyReleaseTest, testing::ValuesIn(kEarlyReleases), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Moments, UrlhistoryEarlyRelease, testing::ValuesIn(kEarlyReleases), fixture::CaseName());
 
 }  // namespace
 
 // More stores than the process may have files open for: they take turns,
 // and every one is read. Before, the stores past the limit were skipped.
-TEST(ManyStoresTest, MoreStoresThanOpenFilesAllowAreAllRead) {
+TEST(UrlhistoryManyStores, MoreStoresThanOpenFilesAllowAreAllRead) {
     ScratchHome scratch;
     constexpr int kProfiles = 200;
     std::vector<Record> expected;

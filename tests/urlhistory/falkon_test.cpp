@@ -13,9 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace page = fixture::page;
 
-class FalkonTest : public fixture::DesktopBrowserTest {
+class UrlhistoryFalkon : public fixture::DesktopBrowserTest {
 protected:
-    FalkonTest() {
+    UrlhistoryFalkon() {
         fixture::WriteFile(Profile() + "/settings.ini",
                            fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/falkon-offline-settings.ini"));
     }
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(FalkonTest, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
+TEST_F(UrlhistoryFalkon, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string falkon = Require("falkon", "falkon");
     const std::string xdotool = Require("xdotool", "xdotool");
     ASSERT_FALSE(falkon.empty() || xdotool.empty());

@@ -43,9 +43,9 @@ std::vector<Row> AsRows(const std::vector<fixture::Record>& records) {
     return rows;
 }
 
-class GnomeWebTest : public fixture::DesktopBrowserTest {
+class UrlhistoryGnomeWeb : public fixture::DesktopBrowserTest {
 protected:
-    GnomeWebTest() {
+    UrlhistoryGnomeWeb() {
         fixture::WriteFile(m_scratch.InHome(".config/glib-2.0/settings/keyfile"),
                            fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/gnome-web-offline.keyfile"));
     }
@@ -147,7 +147,7 @@ protected:
     }
 };
 
-TEST_F(GnomeWebTest, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
+TEST_F(UrlhistoryGnomeWeb, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string epiphany = Require("epiphany", "epiphany-browser");
     const std::string xdotool = Require("xdotool", "xdotool");
     ASSERT_FALSE(epiphany.empty() || xdotool.empty());

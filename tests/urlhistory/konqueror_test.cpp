@@ -19,9 +19,9 @@ namespace page = fixture::page;
 // POSIX rule, which needs no time-zone data installed.
 constexpr char kTimeZone[] = "IST-5:30";
 
-class KonquerorTest : public fixture::DesktopBrowserTest {
+class UrlhistoryKonqueror : public fixture::DesktopBrowserTest {
 protected:
-    KonquerorTest() {
+    UrlhistoryKonqueror() {
         m_scratch.SetEnv("TZ", kTimeZone);
         // No proxy for KIO: its other settings made it look up names and
         // fetch icons through the proxy. No preloaded instance is kept.
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(KonquerorTest, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
+TEST_F(UrlhistoryKonqueror, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string konqueror = Require("konqueror", "konqueror");
     const std::string xdotool = Require("xdotool", "xdotool");
     ASSERT_FALSE(konqueror.empty() || xdotool.empty());

@@ -51,7 +51,7 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
-TEST(PrivateFolderTest, ARunRemovesOnlyTheFoldersThatEndedRunsOfThisUserLeft) {
+TEST(UrlhistoryPrivateFolder, ARunRemovesOnlyTheFoldersThatEndedRunsOfThisUserLeft) {
     fixture::ScratchHome scratch;
     const std::string tmp = scratch.TempDir();
     const pid_t ended = EndedProcessId();
@@ -104,7 +104,7 @@ TEST(PrivateFolderTest, ARunRemovesOnlyTheFoldersThatEndedRunsOfThisUserLeft) {
     }
 }
 
-TEST(PrivateFolderTest, TheFolderIsLockedWhileItExists) {
+TEST(UrlhistoryPrivateFolder, TheFolderIsLockedWhileItExists) {
     fixture::ScratchHome scratch;
     std::string error;
     std::string path;
@@ -136,7 +136,7 @@ void StartReadingHistory() {
     if (records->Next(1, &statUrl, &fetched) != S_OK) throw std::runtime_error("Next");
 }
 
-TEST(PrivateFolderTest, ASignalDuringLoadingRemovesTheCopiesAndEndsTheProcessByIt) {
+TEST(UrlhistoryPrivateFolder, ASignalDuringLoadingRemovesTheCopiesAndEndsTheProcessByIt) {
     for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         fixture::ScratchHome scratch;

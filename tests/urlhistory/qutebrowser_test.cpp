@@ -31,9 +31,9 @@ const std::vector<fixture::ExpectedRecord>& QutebrowserRecords() {
     return records;
 }
 
-class QutebrowserTest : public fixture::DesktopBrowserTest {
+class UrlhistoryQutebrowser : public fixture::DesktopBrowserTest {
 protected:
-    QutebrowserTest() {
+    UrlhistoryQutebrowser() {
         const std::string data = URLHISTORY_TEST_DATA_DIR;
         fixture::WriteFile(m_scratch.InHome(".config/qutebrowser/config.py"),
                            fixture::ReadFile(data + "/qutebrowser-offline-config.py"));
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(QutebrowserTest, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
+TEST_F(UrlhistoryQutebrowser, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string qutebrowser = Require("qutebrowser", "qutebrowser");
     ASSERT_FALSE(qutebrowser.empty());
     fixture::ChildProcess browser({qutebrowser}, DesktopEnvironment(), Log());

@@ -129,9 +129,9 @@ const std::vector<LockCase> kLockCases = {
      true},
 };
 
-class LockedStoreTest : public testing::TestWithParam<LockCase> {};
+class UrlhistoryLockedStore : public testing::TestWithParam<LockCase> {};
 
-TEST_P(LockedStoreTest, IsReadWithoutTouchingTheBrowsersFiles) {
+TEST_P(UrlhistoryLockedStore, IsReadWithoutTouchingTheBrowsersFiles) {
     const LockCase& lockCase = GetParam();
     fixture::ScratchHome scratch;
     const bool firefox = lockCase.browser == Browser::Firefox;
@@ -163,9 +163,9 @@ TEST_P(LockedStoreTest, IsReadWithoutTouchingTheBrowsersFiles) {
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, LockedStoreTest, testing::ValuesIn(kLockCases), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Browsers, UrlhistoryLockedStore, testing::ValuesIn(kLockCases), fixture::CaseName());
 
-TEST(SnapshotTest, VisitsOnlyInTheWriteAheadLogAreDelivered) {
+TEST(UrlhistorySnapshot, VisitsOnlyInTheWriteAheadLogAreDelivered) {
     fixture::ScratchHome scratch;
     const std::string profile = scratch.InHome(kFirefoxProfile);
     const std::string database = profile + "/places.sqlite";
@@ -197,7 +197,7 @@ TEST(SnapshotTest, VisitsOnlyInTheWriteAheadLogAreDelivered) {
 
 // The copies live in one private folder under TMPDIR while the enumerator
 // exists, and are gone once it is released.
-TEST(SnapshotTest, CopiesArePrivateAndGoWithTheEnumerator) {
+TEST(UrlhistorySnapshot, CopiesArePrivateAndGoWithTheEnumerator) {
     fixture::ScratchHome scratch;
     fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Default/History"), kCommitted);
     fixture::WriteFile(scratch.InHome(".config/vivaldi/Default/History"), "not a database, but found");
@@ -238,7 +238,7 @@ TEST(SnapshotTest, CopiesArePrivateAndGoWithTheEnumerator) {
 
 // A store that turns out damaged part way through stops with its line on
 // stderr; what was read of it stays delivered and the other stores go on.
-TEST(SnapshotTest, StoreDamagedPartWayThroughStopsAlone) {
+TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
     fixture::ScratchHome scratch;
     const std::string firefoxDb = scratch.InHome(kFirefoxProfile) + "/places.sqlite";
     fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
@@ -296,9 +296,9 @@ struct CopyCountCase {
     friend void PrintTo(const CopyCountCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CopyCountTest : public testing::TestWithParam<CopyCountCase> {};
+class UrlhistoryCopyCount : public testing::TestWithParam<CopyCountCase> {};
 
-TEST_P(CopyCountTest, StableUnreadableStoreIsCopiedAtMostOnce) {
+TEST_P(UrlhistoryCopyCount, StableUnreadableStoreIsCopiedAtMostOnce) {
     const CopyCountCase& c = GetParam();
     fixture::ScratchHome scratch;
     const std::string path = scratch.InHome("History");
@@ -318,7 +318,7 @@ TEST_P(CopyCountTest, StableUnreadableStoreIsCopiedAtMostOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, CopyCountTest,
+    Files, UrlhistoryCopyCount,
     testing::Values(CopyCountCase{"NoDatabaseHeader", std::string(1 << 20, 'n'), "file is not a database", "1"},
                     CopyCountCase{"DamagedBehindAGoodHeader",
                                   std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'), "file is not a database", "2"}),

@@ -90,7 +90,7 @@ constexpr Kind kKinds[] = {
     {"Falkon", Browser::Falkon, StoreFamily::Falkon},
 };
 
-class StoreRangesTest : public testing::TestWithParam<Kind> {
+class UrlhistoryStoreRanges : public testing::TestWithParam<Kind> {
 protected:
     std::string WriteSpreadStore(bool timesFollowIds = false) {
         const std::string path = m_scratch.InHome("store.db");
@@ -115,7 +115,7 @@ protected:
     fixture::ScratchHome m_scratch;
 };
 
-TEST_P(StoreRangesTest, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
+TEST_P(UrlhistoryStoreRanges, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
     const std::string path = WriteSpreadStore();
     const Read whole = ReadStore(path, GetParam().family, 1);
     const Read inRanges = ReadStore(path, GetParam().family, kReaders);
@@ -133,7 +133,7 @@ TEST_P(StoreRangesTest, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
 
 // A time that is no integer, in the last range, puts the whole store back
 // in SQLite's order, as it does when one pass meets it.
-TEST_P(StoreRangesTest, ATextTimeInALaterRangeGivesSqlitesOrderForAll) {
+TEST_P(UrlhistoryStoreRanges, ATextTimeInALaterRangeGivesSqlitesOrderForAll) {
     const std::string path = WriteSpreadStore();
     fixture::ExecSql(path, "UPDATE " + Table() + " SET " + TimeColumn() + " = 'soon' WHERE id = 396001");
     const Read whole = ReadStore(path, GetParam().family, 1);
@@ -145,7 +145,7 @@ TEST_P(StoreRangesTest, ATextTimeInALaterRangeGivesSqlitesOrderForAll) {
 // A column named rowid hides the rowid from the query: the table is then
 // read in one piece, and no record is lost, not even one whose column of
 // that name holds no number.
-TEST_P(StoreRangesTest, AColumnNamedRowidKeepsTheTableInOnePiece) {
+TEST_P(UrlhistoryStoreRanges, AColumnNamedRowidKeepsTheTableInOnePiece) {
     const std::string path = WriteSpreadStore();
     fixture::ExecSql(path, "ALTER TABLE " + Table() + " ADD COLUMN rowid INTEGER");
     fixture::ExecSql(path, "UPDATE " + Table() + " SET rowid = CASE WHEN oid = 200001 THEN NULL ELSE oid END");
@@ -159,7 +159,7 @@ TEST_P(StoreRangesTest, AColumnNamedRowidKeepsTheTableInOnePiece) {
 // split it) fails the store as one pass fails it: at once for a store read
 // whole, after the records before it for one read in the order of its index
 // (here the order of the rows).
-TEST_P(StoreRangesTest, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes) {
+TEST_P(UrlhistoryStoreRanges, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes) {
     const std::string path = WriteSpreadStore(true);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -194,7 +194,7 @@ TEST_P(StoreRangesTest, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes) {
 
 // Helpers that cannot open a connection of their own (no descriptor left)
 // leave their ranges to the one that is open.
-TEST_P(StoreRangesTest, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {
+TEST_P(UrlhistoryStoreRanges, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {
 #if defined(__SANITIZE_ADDRESS__)
     // Their runtime opens a pipe to check memory, and takes a call it cannot
     // check for a fault of the program.
@@ -226,7 +226,7 @@ TEST_P(StoreRangesTest, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConne
     EXPECT_EQ(inRanges, whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StoreRangesTest, testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, UrlhistoryStoreRanges, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<Kind>& kind) { return std::string(kind.param.name); });
 
 }  // namespace

@@ -294,14 +294,14 @@ const std::vector<Scenario> kScenarios = {
     },
 };
 
-class StoresTest : public testing::TestWithParam<Scenario> {};
+class UrlhistoryStores : public testing::TestWithParam<Scenario> {};
 
 std::string ExpandHome(std::string text, const std::string& home) {
     for (std::size_t at; (at = text.find("$HOME")) != std::string::npos;) text.replace(at, 5, home);
     return text;
 }
 
-TEST_P(StoresTest, DeliversTheExpectedRecordsInOrder) {
+TEST_P(UrlhistoryStores, DeliversTheExpectedRecordsInOrder) {
     const Scenario& scenario = GetParam();
     fixture::ScratchHome scratch;
     for (const EnvVar& var : scenario.env)
@@ -325,14 +325,14 @@ TEST_P(StoresTest, DeliversTheExpectedRecordsInOrder) {
     EXPECT_EQ(result.records, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, StoresTest, testing::ValuesIn(kScenarios), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Scenarios, UrlhistoryStores, testing::ValuesIn(kScenarios), fixture::CaseName());
 
 // Every root is read, not only the first that exists: one store in each,
 // visited later the earlier its root comes in this list, so that the
 // records arrive in the reverse of the list's order. The list is written out
 // here, apart from the service's table, so that a wrong folder in the table
 // shows; and it must name every root of the table.
-TEST(StoreRootsTest, EveryKnownRootIsRead) {
+TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
     struct Root {
         std::string path;  // relative to the home folder, with the default XDG folders
         Browser browser;
@@ -436,7 +436,7 @@ TEST(StoreRootsTest, EveryKnownRootIsRead) {
 
 // The stores are looked for when EnumUrls is called, not when the service is
 // created, and a known instant comes out as the FILETIME of that instant.
-TEST(StoreRootsTest, StoresAreFoundAtEnumUrlsTime) {
+TEST(UrlhistoryStoreRoots, StoresAreFoundAtEnumUrlsTime) {
     fixture::ScratchHome scratch;
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     IUrlHistoryStg2* history = nullptr;
@@ -467,7 +467,7 @@ TEST(StoreRootsTest, StoresAreFoundAtEnumUrlsTime) {
 // number, as SQLite orders it, and keeps the time of the record before it, so
 // that the merge stays in order. Checked for a store read through SQLite's
 // order (Firefox) and one sorted in memory (Chromium).
-TEST(StoreRootsTest, ATimeThatIsNoNumberComesLast) {
+TEST(UrlhistoryStoreRoots, ATimeThatIsNoNumberComesLast) {
     fixture::ScratchHome scratch;
     fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"), ProfilesIni("p", "p.default"));
     const std::vector<Row> rows = {
@@ -498,7 +498,7 @@ TEST(StoreRootsTest, ATimeThatIsNoNumberComesLast) {
 // A history file written by the real Konqueror 22.12 (see data/
 // konq_history.txt): its local times are read in the user's time zone, so
 // the same file gives other instants in another zone.
-TEST(StoreRootsTest, KonquerorsOwnFileIsReadInTheUsersTimeZone) {
+TEST(UrlhistoryStoreRoots, KonquerorsOwnFileIsReadInTheUsersTimeZone) {
     struct Zone {
         const char* tz;
         std::int64_t hoursAheadOfUtc;  // in December

@@ -36,11 +36,11 @@ const std::vector<Conversion> kConversions = {
     {"InvalidLeadByte", "\xFF\xFE", u"\uFFFD\uFFFD"},
 };
 
-class Utf16Test : public testing::TestWithParam<Conversion> {};
+class UrlhistoryUtf16 : public testing::TestWithParam<Conversion> {};
 
 // The output has room for as many units as the input has bytes, and not one
 // more: guard units after it must stay as they were.
-TEST_P(Utf16Test, ConvertsWithinTheRoomOfItsBytes) {
+TEST_P(UrlhistoryUtf16, ConvertsWithinTheRoomOfItsBytes) {
     const Conversion& c = GetParam();
     constexpr char16_t kGuard = u'\uA5A5';
     std::u16string out(c.utf8.size() + 4, kGuard);
@@ -50,9 +50,9 @@ TEST_P(Utf16Test, ConvertsWithinTheRoomOfItsBytes) {
     EXPECT_EQ(out.substr(c.utf8.size()), std::u16string(4, kGuard)) << "wrote past its room";
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Utf16Test, testing::ValuesIn(kConversions), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, UrlhistoryUtf16, testing::ValuesIn(kConversions), fixture::CaseName());
 
-TEST(Utf16Test, NullTextOfNoBytesIsEmpty) {
+TEST(UrlhistoryUtf16, NullTextOfNoBytesIsEmpty) {
     char16_t out = u'x';
     EXPECT_EQ(urlhistory::Utf16FromUtf8(nullptr, 0, &out), 0u);
     EXPECT_EQ(out, u'x');
@@ -94,9 +94,9 @@ const std::vector<IniCase> kIniCases = {
     {"BinaryFile", std::string("[Profile0]\nPath=/p\0\0", 20), {}, "not a text file"},
 };
 
-class ProfilesIniTest : public testing::TestWithParam<IniCase> {};
+class UrlhistoryProfilesIni : public testing::TestWithParam<IniCase> {};
 
-TEST_P(ProfilesIniTest, Parses) {
+TEST_P(UrlhistoryProfilesIni, Parses) {
     const IniCase& c = GetParam();
     const urlhistory::ProfilesIni ini = urlhistory::ParseProfilesIni(c.text, "/ini");
     std::string problems;
@@ -114,6 +114,6 @@ TEST_P(ProfilesIniTest, Parses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ProfilesIniTest, testing::ValuesIn(kIniCases), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, UrlhistoryProfilesIni, testing::ValuesIn(kIniCases), fixture::CaseName());
 
 }  // namespace

@@ -169,9 +169,9 @@ const std::vector<BadStore> kBadStores = {
      ".local/share/qutebrowser/history.sqlite", "unknown schema: table History has no column redirect"},
 };
 
-class UnreadableStoreTest : public testing::TestWithParam<BadStore> {};
+class UrlhistoryUnreadableStore : public testing::TestWithParam<BadStore> {};
 
-TEST_P(UnreadableStoreTest, IsSkippedWithOneLineAndTheOthersAreDelivered) {
+TEST_P(UrlhistoryUnreadableStore, IsSkippedWithOneLineAndTheOthersAreDelivered) {
     const BadStore& bad = GetParam();
     ScratchHome scratch;
     bad.make(scratch);
@@ -193,9 +193,9 @@ TEST_P(UnreadableStoreTest, IsSkippedWithOneLineAndTheOthersAreDelivered) {
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, UnreadableStoreTest, testing::ValuesIn(kBadStores), fixture::CaseName());
+INSTANTIATE_TEST_SUITE_P(Stores, UrlhistoryUnreadableStore, testing::ValuesIn(kBadStores), fixture::CaseName());
 
-TEST(UnreadableStoreTest, EnumUrlsFailsWhenNoStoreFoundCanBeRead) {
+TEST(UrlhistoryUnreadableStore, EnumUrlsFailsWhenNoStoreFoundCanBeRead) {
     ScratchHome scratch;
     FirefoxDatabaseWithBytes(scratch, "not a database, not at all, not even close to one");
     fixture::WriteFile(scratch.InHome(kChromiumDb), std::string(4096, '\x7f'));
@@ -213,7 +213,7 @@ TEST(UnreadableStoreTest, EnumUrlsFailsWhenNoStoreFoundCanBeRead) {
 }
 
 // One line that cannot be read costs at most the profile it stands in.
-TEST(UnreadableStoreTest, AProfilesIniWithBadLinesStillGivesItsGoodProfiles) {
+TEST(UrlhistoryUnreadableStore, AProfilesIniWithBadLinesStillGivesItsGoodProfiles) {
     ScratchHome scratch;
     fixture::WriteFile(scratch.InHome(kFirefoxIni),
                        "[General]\nStartWithLastProfile=1\nno equals sign here\n"
@@ -236,7 +236,7 @@ TEST(UnreadableStoreTest, AProfilesIniWithBadLinesStillGivesItsGoodProfiles) {
     EXPECT_NE(lines[2].find("[Profile0] at line 4 has no Path"), std::string::npos) << lines[2];
 }
 
-TEST(UnreadableStoreTest, OnlyAMalformedProfilesIniAlsoFails) {
+TEST(UrlhistoryUnreadableStore, OnlyAMalformedProfilesIniAlsoFails) {
     ScratchHome scratch;
     fixture::WriteFile(scratch.InHome(kFirefoxIni), "garbage\n");
     fixture::StderrCapture stderrCapture;
@@ -244,7 +244,7 @@ TEST(UnreadableStoreTest, OnlyAMalformedProfilesIniAlsoFails) {
     EXPECT_EQ(stderrCapture.Lines().size(), 1u);
 }
 
-TEST(UnreadableStoreTest, NoStoreAtAllIsAnEmptyHistory) {
+TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistory) {
     ScratchHome scratch;
     // Roots without anything in them are not stores.
     fixture::MakeDirs(scratch.InHome(".mozilla/firefox"));

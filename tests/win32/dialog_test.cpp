@@ -89,7 +89,7 @@ INT_PTR CALLBACK ScriptedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
 }
 
-class DialogTest : public HeadlessTest {
+class Win32Dialog : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
@@ -108,7 +108,7 @@ protected:
     DialogScript script_;
 };
 
-TEST_F(DialogTest, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
+TEST_F(Win32Dialog, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     HWND list = nullptr;
     RECT listRect{};
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
@@ -158,7 +158,7 @@ TEST_F(DialogTest, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     EXPECT_EQ(windows[2]->desc.bounds.Width(), 77);  // 51 * 6 / 4 = 76.5
 }
 
-TEST_F(DialogTest, WithoutSetFontTheDefaultDialogFontIsUsed) {
+TEST_F(Win32Dialog, WithoutSetFontTheDefaultDialogFontIsUsed) {
     RunDialog(kDialogSystemFontId);
     ASSERT_EQ(Driver().FontRequests().size(), 1u);
     EXPECT_EQ(Driver().FontRequests()[0].typeface, "MS Shell Dlg");
@@ -171,7 +171,7 @@ TEST_F(DialogTest, WithoutSetFontTheDefaultDialogFontIsUsed) {
     DestroyWindow(plain);
 }
 
-TEST_F(DialogTest, InitDialogComesWithControlsMadeAndBeforeTheDialogShows) {
+TEST_F(Win32Dialog, InitDialogComesWithControlsMadeAndBeforeTheDialogShows) {
     RunDialog(kDialogId);
     ASSERT_FALSE(script_.messages.empty());
     EXPECT_EQ(script_.messages.front(), WM_INITDIALOG);  // the procedure's first message
@@ -184,7 +184,7 @@ TEST_F(DialogTest, InitDialogComesWithControlsMadeAndBeforeTheDialogShows) {
     EXPECT_TRUE(dialog->destroyed);
 }
 
-TEST_F(DialogTest, EndDialogDuringInitReturnsWithoutShowingOrWaiting) {
+TEST_F(Win32Dialog, EndDialogDuringInitReturnsWithoutShowingOrWaiting) {
     script_.endInInit = 5;
     bool waited = false;
     Driver().QueueIdleStep([&](display::HeadlessDriver&) { waited = true; });
@@ -194,19 +194,19 @@ TEST_F(DialogTest, EndDialogDuringInitReturnsWithoutShowingOrWaiting) {
     EXPECT_FALSE(IsWindow(script_.dialog));
 }
 
-TEST_F(DialogTest, TheModalLoopDeliversPostedMessages) {
+TEST_F(Win32Dialog, TheModalLoopDeliversPostedMessages) {
     script_.postInInit = true;
     EXPECT_EQ(RunDialog(kDialogId), 77);
 }
 
-TEST_F(DialogTest, AHandledMessageAnswersWithItsMessageResult) {
+TEST_F(Win32Dialog, AHandledMessageAnswersWithItsMessageResult) {
     LRESULT answer = 0;
     Driver().QueueIdleStep([&](display::HeadlessDriver&) { answer = SendMessageA(script_.dialog, WM_USER + 1, 0, 0); });
     RunDialog(kDialogId);
     EXPECT_EQ(answer, 42);
 }
 
-TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
+TEST_F(Win32Dialog, TheOwnerIsDisabledWhileTheDialogRuns) {
     const HWND owner = CreateTopLevel();
     BOOL enabledDuring = TRUE;
     HWND dialogOwner = nullptr;
@@ -226,9 +226,9 @@ struct CancelCase {
     std::function<void(display::HeadlessDriver&, HWND dialog)> input;
 };
 
-class DialogCancelTest : public DialogTest, public ::testing::WithParamInterface<CancelCase> {};
+class Win32DialogCancel : public Win32Dialog, public ::testing::WithParamInterface<CancelCase> {};
 
-TEST_P(DialogCancelTest, EndsTheDialogWithCancel) {
+TEST_P(Win32DialogCancel, EndsTheDialogWithCancel) {
     Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { GetParam().input(driver, script_.dialog); });
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);
     // One IDCANCEL reached the dialog procedure, and it came from the input:
@@ -239,7 +239,7 @@ TEST_P(DialogCancelTest, EndsTheDialogWithCancel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, DialogCancelTest,
+    Inputs, Win32DialogCancel,
     ::testing::Values(
         CancelCase{"CloseButton", [](display::HeadlessDriver& d, HWND dialog) { d.QueueClose(Id(dialog)); }},
         CancelCase{"EscapeOnTheDialog",
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](display::HeadlessDriver&, HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-TEST_F(DialogTest, EnterDoesNothingInADialogWithoutOk) {
+TEST_F(Win32Dialog, EnterDoesNothingInADialogWithoutOk) {
     bool openAfterEnter = false;
     Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), VK_RETURN); });
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
@@ -263,19 +263,19 @@ TEST_F(DialogTest, EnterDoesNothingInADialogWithoutOk) {
     EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
 }
 
-TEST_F(DialogTest, EnterPressesOkWhenTheDialogHasIt) {
+TEST_F(Win32Dialog, EnterPressesOkWhenTheDialogHasIt) {
     Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), VK_RETURN); });
     EXPECT_EQ(RunDialog(kDialogWithOkId), IDOK);
     EXPECT_EQ(script_.commands, std::vector<int>{IDOK});
 }
 
-TEST_F(DialogTest, WithNothingToDoTheHeadlessLoopClosesTheDialog) {
+TEST_F(Win32Dialog, WithNothingToDoTheHeadlessLoopClosesTheDialog) {
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);
     EXPECT_EQ(DeliveredOf(WM_CLOSE).size(), 0u);  // the dialog is not a recording window
     EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
 }
 
-TEST_F(DialogTest, MissingTemplateOrControlClassFails) {
+TEST_F(Win32Dialog, MissingTemplateOrControlClassFails) {
     EXPECT_EQ(RunDialog(999), -1);
     EXPECT_EQ(RunDialog(kDialogBadControlId), -1);
     EXPECT_EQ(std::count(script_.messages.begin(), script_.messages.end(), WM_INITDIALOG), 0);
@@ -283,7 +283,7 @@ TEST_F(DialogTest, MissingTemplateOrControlClassFails) {
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, nullptr, nullptr, &ScriptedDialogProc, 0), -1);
 }
 
-TEST_F(DialogTest, MapDialogRectUsesTheDialogsFont) {
+TEST_F(Win32Dialog, MapDialogRectUsesTheDialogsFont) {
     RECT rect{4, 8, 10, 20};
     BOOL mapped = FALSE;
     Driver().QueueIdleStep([&](display::HeadlessDriver&) { mapped = MapDialogRect(script_.dialog, &rect); });
@@ -296,7 +296,7 @@ TEST_F(DialogTest, MapDialogRectUsesTheDialogsFont) {
     EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(6, 13));
 }
 
-TEST_F(DialogTest, MessageBoxGoesToTheDisplay) {
+TEST_F(Win32Dialog, MessageBoxGoesToTheDisplay) {
     const HWND owner = CreateTopLevel();
     Driver().SetMessageBoxHook([](const display::MessageBoxRequest&) { return IDNO; });
     EXPECT_EQ(MessageBoxA(owner, "Failed to get history", "Velmora", MB_OK | MB_ICONERROR), IDNO);
@@ -311,7 +311,7 @@ TEST_F(DialogTest, MessageBoxGoesToTheDisplay) {
     EXPECT_EQ(Driver().MessageBoxes()[1].owner, 0u);
 }
 
-TEST_F(DialogTest, HeadlessMessageBoxAnswersOkByDefault) {
+TEST_F(Win32Dialog, HeadlessMessageBoxAnswersOkByDefault) {
     EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL), IDOK);
 }
 

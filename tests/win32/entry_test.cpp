@@ -2,6 +2,7 @@
 // and exits with its result.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -26,7 +27,7 @@ ProbeRun RunProbe(const std::string& arguments) {
     return run;
 }
 
-TEST(ProcessEntryTest, WinMainGetsTheStartUpAndItsResultIsTheExitStatus) {
+TEST(Win32Entry, WinMainGetsTheStartUpAndItsResultIsTheExitStatus) {
     const ProbeRun run = RunProbe("");
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.output.find("command line []\n"), std::string::npos) << run.output;
@@ -39,18 +40,26 @@ TEST(ProcessEntryTest, WinMainGetsTheStartUpAndItsResultIsTheExitStatus) {
     EXPECT_NE(run.output.find("ctype locale: C.UTF-8\n"), std::string::npos) << run.output;
 }
 
-TEST(ProcessEntryTest, TheCommandLineIsWhatFollowsTheProgramName) {
+TEST(Win32Entry, TheCommandLineIsWhatFollowsTheProgramName) {
     const ProbeRun run = RunProbe("one 'two words' '' three");
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.output.find("command line [one \"two words\" \"\" three]\n"), std::string::npos) << run.output;
 }
 
-TEST(ProcessEntryTest, TheUsersLocaleDoesNotReachFormatting) {
+// A German locale writes 1.5 as "1,5": the probe must not.
+TEST(Win32Entry, TheUsersLocaleDoesNotReachFormatting) {
+    constexpr char kGerman[] = "de_DE.UTF-8";
+    const locale_t german = newlocale(LC_ALL_MASK, kGerman, locale_t{});
+    if (german == locale_t{}) GTEST_SKIP() << "the locale " << kGerman << " is not installed (Debian: locales-all)";
+    freelocale(german);
+
     const ProbeRun run = RunProbe("x");
-    ASSERT_EQ(setenv("LC_ALL", "de_DE.UTF-8", 1), 0);
-    const ProbeRun german = RunProbe("x");
+    ASSERT_EQ(setenv("LC_ALL", kGerman, 1), 0);
+    const ProbeRun inGerman = RunProbe("x");
     unsetenv("LC_ALL");
-    EXPECT_EQ(german.output, run.output);
+    EXPECT_EQ(inGerman.status, 7);
+    EXPECT_NE(inGerman.output.find("a number: 1.5\n"), std::string::npos) << inGerman.output;
+    EXPECT_EQ(inGerman.output, run.output);
 }
 
 }  // namespace

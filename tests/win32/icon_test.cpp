@@ -123,7 +123,7 @@ HICON LoadIconBytes(std::string bytes) {
     return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(nextId++));
 }
 
-class IconTest : public HeadlessTest {
+class Win32Icon : public HeadlessTest {
 protected:
     // The pixels the display receives for the icon, through WM_SETICON.
     const display::HeadlessDriver::IconChange& Shown(HICON icon) {
@@ -150,22 +150,22 @@ struct DepthCase {
     ImageSpec image;
 };
 
-class IconDepthTest : public IconTest, public ::testing::WithParamInterface<DepthCase> {};
+class Win32IconDepth : public Win32Icon, public ::testing::WithParamInterface<DepthCase> {};
 
-TEST_P(IconDepthTest, DecodesEveryPixelWithItsMask) {
+TEST_P(Win32IconDepth, DecodesEveryPixelWithItsMask) {
     const HICON icon = LoadIconBytes(MakeIco({GetParam().image}));
     ASSERT_NE(icon, nullptr);
     ExpectPicture(Shown(icon), GetParam().image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, IconDepthTest,
+INSTANTIATE_TEST_SUITE_P(Depths, Win32IconDepth,
                          ::testing::Values(DepthCase{"OneBit", {32, 1}}, DepthCase{"FourBit", {32, 4}},
                                            DepthCase{"EightBit", {32, 8}}, DepthCase{"TrueColor", {32, 24}},
                                            DepthCase{"AlphaChannel", {32, 32, true}},
                                            DepthCase{"ZeroAlphaUsesTheMask", {32, 32, false}}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-TEST_F(IconTest, LoadsTheImageNearestTheSystemIconSizeWithTheMostColours) {
+TEST_F(Win32Icon, LoadsTheImageNearestTheSystemIconSizeWithTheMostColours) {
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
     EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
     EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), 16);
@@ -175,14 +175,14 @@ TEST_F(IconTest, LoadsTheImageNearestTheSystemIconSizeWithTheMostColours) {
     ExpectPicture(Shown(icon), best);
 }
 
-TEST_F(IconTest, AnImageThatCannotBeDecodedGivesWayToTheNextBest) {
+TEST_F(Win32Icon, AnImageThatCannotBeDecodedGivesWayToTheNextBest) {
     const ImageSpec fallback{16, 4};
     const HICON icon = LoadIconBytes(MakeIco({{32, 32, true, true}, fallback}));
     ASSERT_NE(icon, nullptr);
     ExpectPicture(Shown(icon), fallback);
 }
 
-TEST_F(IconTest, BrokenIconFilesLoadNothing) {
+TEST_F(Win32Icon, BrokenIconFilesLoadNothing) {
     const std::string good = MakeIco({{32, 4}});
     std::string cursor = good;
     cursor[2] = 2;  // a cursor file, not an icon
@@ -191,7 +191,7 @@ TEST_F(IconTest, BrokenIconFilesLoadNothing) {
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(4242)), nullptr);
 }
 
-TEST_F(IconTest, AnIconResourceIsLoadedOnceAndShared) {
+TEST_F(Win32Icon, AnIconResourceIsLoadedOnceAndShared) {
     static const std::string bytes = MakeIco({{32, 4}});
     const RESOURCE_ENTRY entry{RT_GROUP_ICON, "MAINICON", 0, bytes.data(), static_cast<DWORD>(bytes.size())};
     RegisterResources(&entry, 1);
@@ -202,7 +202,7 @@ TEST_F(IconTest, AnIconResourceIsLoadedOnceAndShared) {
     EXPECT_EQ(LoadIconA(nullptr, "mainicon"), first);  // still loaded
 }
 
-TEST_F(IconTest, WindowIconsAreKeptPerSlotAndGivenToTheDisplayInOrder) {
+TEST_F(Win32Icon, WindowIconsAreKeptPerSlotAndGivenToTheDisplayInOrder) {
     const HICON big = LoadIconBytes(MakeIco({{32, 4}}));
     const HICON small = LoadIconBytes(MakeIco({{32, 8}}));
     const HWND window = CreateTopLevel();
@@ -224,7 +224,7 @@ TEST_F(IconTest, WindowIconsAreKeptPerSlotAndGivenToTheDisplayInOrder) {
     EXPECT_TRUE(changes[2].removed);
 }
 
-TEST_F(IconTest, QueryDragIconAnswersTheClassIcon) {
+TEST_F(Win32Icon, QueryDragIconAnswersTheClassIcon) {
     const HICON icon = LoadIconBytes(MakeIco({{32, 4}}));
     WNDCLASSA wc{};
     wc.lpfnWndProc = &DefWindowProcA;
@@ -236,7 +236,7 @@ TEST_F(IconTest, QueryDragIconAnswersTheClassIcon) {
     EXPECT_EQ(SendMessageA(CreateTopLevel(), WM_QUERYDRAGICON, 0, 0), 0);
 }
 
-TEST_F(IconTest, PaintingDrawsIconsIntoThePaintedWindowOnly) {
+TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
     const HICON icon = LoadIconBytes(MakeIco({{32, 4}}));
     const HWND window = CreateTopLevel("Painted", 21, 50);
     PAINTSTRUCT paint{};

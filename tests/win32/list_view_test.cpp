@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kListId = 1001;
 
-class ListViewTest : public HeadlessTest {
+class Win32ListView : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
@@ -74,7 +74,7 @@ protected:
     HWND list_ = nullptr;
 };
 
-TEST_F(ListViewTest, ColumnsAreKeptAndShownInOrder) {
+TEST_F(Win32ListView, ColumnsAreKeptAndShownInOrder) {
     AddColumns();
     LVCOLUMNA inFront{};
     inFront.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -102,7 +102,7 @@ TEST_F(ListViewTest, ColumnsAreKeptAndShownInOrder) {
     EXPECT_EQ(columns[3].heading, "Last Access");
 }
 
-TEST_F(ListViewTest, RowsInsertedAtTheTopReadBackNewestFirstAfterTheirSourcesAreGone) {
+TEST_F(Win32ListView, RowsInsertedAtTheTopReadBackNewestFirstAfterTheirSourcesAreGone) {
     AddColumns();
     for (const char* name : {"A", "B", "C"}) {
         auto title = std::make_unique<std::string>(std::string("title ") + name);
@@ -136,7 +136,7 @@ TEST_F(ListViewTest, RowsInsertedAtTheTopReadBackNewestFirstAfterTheirSourcesAre
     EXPECT_EQ(rows[3], (std::vector<std::string>{"zzz", "", ""}));
 }
 
-TEST_F(ListViewTest, AnEmptyTitleStillMakesARow) {
+TEST_F(Win32ListView, AnEmptyTitleStillMakesARow) {
     AddColumns();
     ASSERT_EQ(InsertItem(0, ""), 0);
     ASSERT_TRUE(SetItem(0, 1, "https://example.com/"));
@@ -145,7 +145,7 @@ TEST_F(ListViewTest, AnEmptyTitleStillMakesARow) {
     EXPECT_EQ(ItemText(0, 1), "https://example.com/");
 }
 
-TEST_F(ListViewTest, LongTextsReadBackWhole) {
+TEST_F(Win32ListView, LongTextsReadBackWhole) {
     AddColumns();
     std::string title(100000, 't');
     title += "\xE2\x82\xAC end";  // a euro sign near the end
@@ -169,7 +169,7 @@ TEST_F(ListViewTest, LongTextsReadBackWhole) {
     EXPECT_STREQ(small, "https://e");
 }
 
-TEST_F(ListViewTest, ItemsOutsideTheListOrItsColumnsAreRefused) {
+TEST_F(Win32ListView, ItemsOutsideTheListOrItsColumnsAreRefused) {
     AddColumns();
     ASSERT_EQ(InsertItem(0, "row"), 0);
     EXPECT_FALSE(SetItem(1, 0, "no such row"));
@@ -189,7 +189,7 @@ TEST_F(ListViewTest, ItemsOutsideTheListOrItsColumnsAreRefused) {
     EXPECT_EQ(ItemCount(), 1);
 }
 
-TEST_F(ListViewTest, ItemParameterAndStateStayWithTheirRow) {
+TEST_F(Win32ListView, ItemParameterAndStateStayWithTheirRow) {
     AddColumns();
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
@@ -212,7 +212,7 @@ TEST_F(ListViewTest, ItemParameterAndStateStayWithTheirRow) {
     EXPECT_EQ(ItemText(1, 2), "time");
 }
 
-TEST_F(ListViewTest, DeletingRowsTellsTheDisplay) {
+TEST_F(Win32ListView, DeletingRowsTellsTheDisplay) {
     AddColumns();
     for (const char* title : {"c", "b", "a"}) InsertItem(0, title);
     EXPECT_TRUE(SendMessageA(list_, LVM_DELETEITEM, 1, 0));
@@ -231,9 +231,9 @@ struct DoubleClickCase {
     int expectedItem;
 };
 
-class ListDoubleClickTest : public ListViewTest, public ::testing::WithParamInterface<DoubleClickCase> {};
+class Win32ListViewDoubleClick : public Win32ListView, public ::testing::WithParamInterface<DoubleClickCase> {};
 
-TEST_P(ListDoubleClickTest, TheParentIsNotifiedOnceWithTheRowUnderThePoint) {
+TEST_P(Win32ListViewDoubleClick, TheParentIsNotifiedOnceWithTheRowUnderThePoint) {
     AddColumns();
     for (const char* title : {"c", "b", "a"}) InsertItem(0, title);
     std::vector<NMITEMACTIVATE> notes;
@@ -259,7 +259,7 @@ TEST_P(ListDoubleClickTest, TheParentIsNotifiedOnceWithTheRowUnderThePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Points, ListDoubleClickTest,
+    Points, Win32ListViewDoubleClick,
     ::testing::Values(DoubleClickCase{"FirstRow", 5, display::HeadlessDriver::RowCenterY(0), 0},
                       DoubleClickCase{"LastRow", 250, display::HeadlessDriver::RowCenterY(2), 2},
                       DoubleClickCase{"BelowTheRows", 5, display::HeadlessDriver::RowCenterY(3), -1},
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
 // rewrites rows out of place and compacts its arena several times. Half the
 // rows inserted are filled at once, cell after cell and sometimes skipping
 // one, as a program fills a list.
-TEST(RowStoreTest, MatchesAModelThroughRandomChanges) {
+TEST(Win32RowStore, MatchesAModelThroughRandomChanges) {
     win32::RowStore store;
     std::vector<std::vector<std::string>> model;
     std::vector<LPARAM> params;

@@ -11,7 +11,7 @@ const char kNamed[] = "named data";
 const char kNumbered[] = "numbered data";
 const char kReplaced[] = "replaced data";
 
-class ResourceTableTest : public ::testing::Test {
+class Win32ResourceTable : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static const RESOURCE_ENTRY entries[] = {
@@ -29,7 +29,7 @@ struct Lookup {
     const char* expected;  // nullptr: not found
 };
 
-TEST_F(ResourceTableTest, FindsByIdHashIdAndNameWithoutCase) {
+TEST_F(Win32ResourceTable, FindsByIdHashIdAndNameWithoutCase) {
     const Lookup lookups[] = {
         {MAKEINTRESOURCE(77), RT_VERSION, kNumbered},
         {"#77", RT_VERSION, kNumbered},

@@ -8,7 +8,7 @@
 namespace win32_testing {
 namespace {
 
-using WindowTest = HeadlessTest;
+using Win32Window = HeadlessTest;
 
 std::vector<std::pair<HWND, UINT>> LifeMessages(const std::vector<Delivered>& delivered) {
     std::vector<std::pair<HWND, UINT>> life;
@@ -20,7 +20,7 @@ std::vector<std::pair<HWND, UINT>> LifeMessages(const std::vector<Delivered>& de
     return life;
 }
 
-TEST_F(WindowTest, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
+TEST_F(Win32Window, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
     const HWND top = CreateTopLevel("Top window");
     const HWND child = CreateChild(top, kRecordingClass, 11);
     const HWND grandchild = CreateChild(child, kRecordingClass, 12);
@@ -62,7 +62,7 @@ TEST_F(WindowTest, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
     EXPECT_EQ(SendMessageA(top, WM_USER, 0, 0), 0);
 }
 
-TEST_F(WindowTest, DestroyingAChildLeavesItsParent) {
+TEST_F(Win32Window, DestroyingAChildLeavesItsParent) {
     const HWND top = CreateTopLevel();
     const HWND child = CreateChild(top, kRecordingClass, 11);
     EXPECT_TRUE(DestroyWindow(child));
@@ -76,9 +76,9 @@ struct RefusedCreation {
     LRESULT answer;
 };
 
-class RefusedCreationTest : public HeadlessTest, public ::testing::WithParamInterface<RefusedCreation> {};
+class Win32WindowRefusedCreation : public HeadlessTest, public ::testing::WithParamInterface<RefusedCreation> {};
 
-TEST_P(RefusedCreationTest, WindowIsGoneAndTheDriverForgotIt) {
+TEST_P(Win32WindowRefusedCreation, WindowIsGoneAndTheDriverForgotIt) {
     handler_ = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
         if (message != GetParam().message) return false;
         result = GetParam().answer;
@@ -90,12 +90,12 @@ TEST_P(RefusedCreationTest, WindowIsGoneAndTheDriverForgotIt) {
     EXPECT_EQ(DeliveredOf(WM_NCDESTROY).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedCreationTest,
+INSTANTIATE_TEST_SUITE_P(Refusals, Win32WindowRefusedCreation,
                          ::testing::Values(RefusedCreation{"NcCreateFalse", WM_NCCREATE, FALSE},
                                            RefusedCreation{"CreateMinusOne", WM_CREATE, -1}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-TEST_F(WindowTest, CreationNeedsAKnownClassAndAParentForAChild) {
+TEST_F(Win32Window, CreationNeedsAKnownClassAndAParentForAChild) {
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(CreateWindowExA(0, kRecordingClass, "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
@@ -121,7 +121,7 @@ LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return CallWindowProcA(g_previous, hwnd, message, wParam, lParam);
 }
 
-TEST_F(WindowTest, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
+TEST_F(Win32Window, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
     const HWND top = CreateTopLevel();
     g_subclassSaw.clear();
     g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
@@ -141,7 +141,7 @@ TEST_F(WindowTest, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
     EXPECT_EQ(g_subclassSaw.size(), 2u);
 }
 
-TEST_F(WindowTest, WindowLongsKeepTheirValues) {
+TEST_F(Win32Window, WindowLongsKeepTheirValues) {
     const HWND top = CreateTopLevel();
     const HWND child = CreateChild(top, kRecordingClass, 42);
     EXPECT_EQ(GetWindowLongPtrA(child, GWLP_ID), 42);
@@ -154,7 +154,7 @@ TEST_F(WindowTest, WindowLongsKeepTheirValues) {
     EXPECT_EQ(GetWindowLongPtrA(nullptr, GWLP_USERDATA), 0);
 }
 
-TEST_F(WindowTest, PostedMessagesWaitForTheMessageLoop) {
+TEST_F(Win32Window, PostedMessagesWaitForTheMessageLoop) {
     const HWND top = CreateTopLevel();
     delivered_.clear();
     EXPECT_TRUE(PostMessageA(top, WM_USER, 1, 0));
@@ -186,9 +186,9 @@ struct TextCase {
     const char* expected;
 };
 
-class WindowTextTest : public HeadlessTest, public ::testing::WithParamInterface<TextCase> {};
+class Win32WindowText : public HeadlessTest, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(WindowTextTest, TextIsCopiedWithinTheBuffer) {
+TEST_P(Win32WindowText, TextIsCopiedWithinTheBuffer) {
     const HWND top = CreateTopLevel();
     ASSERT_TRUE(SetWindowTextA(top, GetParam().text));
     EXPECT_EQ(Driver().Find(Id(top))->caption, GetParam().text);
@@ -201,7 +201,7 @@ TEST_P(WindowTextTest, TextIsCopiedWithinTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, WindowTextTest,
+    Texts, Win32WindowText,
     ::testing::Values(TextCase{"Fits", "Velmora", 64, "Velmora"}, TextCase{"Truncated", "Velmora", 4, "Vel"},
                       TextCase{"NulOnly", "Velmora", 1, ""},
                       // "Grüße": a cut inside the two-byte "ü" drops the whole character.
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Utf8Fits", "Gr\xC3\xBC\xC3\x9F" "e", 5, "Gr\xC3\xBC"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-TEST_F(WindowTest, CloseDestroysAnOrdinaryWindow) {
+TEST_F(Win32Window, CloseDestroysAnOrdinaryWindow) {
     const HWND top = CreateTopLevel();
     Driver().QueueClose(Id(top));
     Driver().ProcessEvents(false);
@@ -217,7 +217,7 @@ TEST_F(WindowTest, CloseDestroysAnOrdinaryWindow) {
     EXPECT_FALSE(IsWindow(top));
 }
 
-TEST_F(WindowTest, SystemCommandsMinimiseRestoreAndClose) {
+TEST_F(Win32Window, SystemCommandsMinimiseRestoreAndClose) {
     const HWND top = CreateTopLevel();
     ShowWindow(top, SW_SHOWNORMAL);
     const auto& record = *Driver().Find(Id(top));
@@ -240,7 +240,7 @@ TEST_F(WindowTest, SystemCommandsMinimiseRestoreAndClose) {
     EXPECT_FALSE(IsWindow(top));
 }
 
-TEST_F(WindowTest, ShowStateFollowsTheDisplayWithoutEchoingBack) {
+TEST_F(Win32Window, ShowStateFollowsTheDisplayWithoutEchoingBack) {
     const HWND top = CreateTopLevel();
     ShowWindow(top, SW_SHOWNORMAL);
     EXPECT_TRUE(IsWindowVisible(top));
@@ -263,7 +263,7 @@ TEST_F(WindowTest, ShowStateFollowsTheDisplayWithoutEchoingBack) {
     EXPECT_EQ(record.state, display::ShowState::Hidden);
 }
 
-TEST_F(WindowTest, AChildIsVisibleOnlyWithItsParent) {
+TEST_F(Win32Window, AChildIsVisibleOnlyWithItsParent) {
     const HWND top = CreateTopLevel();
     const HWND child = CreateChild(top, kRecordingClass, 11);
     EXPECT_FALSE(IsWindowVisible(child));  // WS_VISIBLE, but the parent is hidden
@@ -271,7 +271,7 @@ TEST_F(WindowTest, AChildIsVisibleOnlyWithItsParent) {
     EXPECT_TRUE(IsWindowVisible(child));
 }
 
-TEST_F(WindowTest, ClientAndWindowRectangles) {
+TEST_F(Win32Window, ClientAndWindowRectangles) {
     const HWND top = CreateTopLevel("Top", 300, 200);
     const HWND child = CreateChild(top, kRecordingClass, 11, 120, 80);
     RECT rect{};
@@ -290,7 +290,7 @@ TEST_F(WindowTest, ClientAndWindowRectangles) {
     EXPECT_FALSE(GetClientRect(nullptr, &rect));
 }
 
-TEST_F(WindowTest, ReplacingTheDriverDestroysTheWindowsLeft) {
+TEST_F(Win32Window, ReplacingTheDriverDestroysTheWindowsLeft) {
     const HWND top = CreateTopLevel();
     const HWND child = CreateChild(top, kRecordingClass, 11);
     PostMessageA(top, WM_USER, 0, 0);
