@@ -1,4 +1,5 @@
 #include "afxdisp.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,7 @@ FILETIME FromUnixSeconds(std::int64_t seconds) {
     return UInt64ToFileTime(kUnixEpoch + static_cast<ULONGLONG>(seconds) * kTicksPerSecond);
 }
 
-// Sets TZ for the scope of one test and restores it afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            m_old = old;
-            m_had = true;
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_had) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
+using fixture::ScopedTimeZone;
 
 std::string Text(const COleDateTime& dt, const char* pattern = "%X %x") {
     return std::string(dt.Format(pattern).View());

@@ -1,17 +1,14 @@
 // CFile on real files: creating, emptying and writing, the failures of Open
 // and of writing with the system's reasons, and closing.
 #include "afxfile.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -26,14 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr UINT kCreateWrite = CFile::modeCreate | CFile::modeWrite;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using fixture::ReadFile;
+using fixture::WriteFile;
 
 std::string ErrorMessage(const CException& e) {
     char text[512];
@@ -57,23 +48,12 @@ CaughtFileException CatchFileException(Action action) {
     return nullptr;
 }
 
+// A scratch folder that others may enter (a test drops its privileges in a
+// child process).
 class AfxFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "velmora-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        // Others may enter (a test drops its privileges in a child process).
-        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-    }
-    void TearDown() override {
-        for (const auto& entry : fs::recursive_directory_iterator(dir_))
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
-
-    fs::path dir_;
+    fixture::ScratchFolder scratch_;
+    const fs::path dir_{scratch_.Path()};
 };
 
 // ---- Creating, emptying, writing ---------------------------------------------------
@@ -275,28 +255,7 @@ TEST(AfxFileException, MessageIsCutAtACharacterBoundary) {
 
 // ---- Write failures --------------------------------------------------------------------
 
-// Limits the size of files this process writes, with SIGXFSZ ignored so that
-// an oversized write fails with EFBIG; both are restored afterwards.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-};
+using fixture::FileSizeLimit;
 
 TEST_F(AfxFile, WriteBeyondTheFileSizeLimitThrowsWithTheSystemsReason) {
     constexpr rlim_t kLimit = 10000;

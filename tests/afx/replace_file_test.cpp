@@ -1,5 +1,6 @@
 #include "afxreplacefile.h"
 #include "paused_child.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,10 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <pwd.h>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -38,45 +37,22 @@ namespace {
 
 class AfxReplaceFile : public ::testing::Test {
 protected:
+    // A fresh folder for each test, or for each case when a test ends and
+    // sets up again.
     void SetUp() override {
-        char pattern[] = "/tmp/velmora-replace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_scratch.emplace();
+        m_dir = m_scratch->Path();
         m_target = m_dir + "/history.txt";
     }
     void TearDown() override {
         g_afterMkostemp = nullptr;
-        RemoveAll(m_dir);
-    }
-    static void RemoveAll(const std::string& path) {
-        for (const std::string& name : Entries(path)) {
-            const std::string entry = path + "/" + name;
-            struct stat st {};
-            if (lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveAll(entry);
-            else unlink(entry.c_str());
-        }
-        rmdir(path.c_str());
+        m_scratch.reset();
     }
 
-    // The names in a folder, sorted.
-    static std::vector<std::string> Entries(const std::string& folder) {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> Entries(const std::string& folder) { return fixture::EntriesOf(folder); }
     std::vector<std::string> Entries() const { return Entries(m_dir); }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static std::string Read(const std::string& path) { return fixture::ReadFile(path); }
+    static void Write(const std::string& path, const std::string& text) { fixture::WriteFile(path, text); }
     std::string Content() const { return Read(m_target); }
     void WriteTarget(const std::string& text) const { Write(m_target, text); }
     std::string InDir(const std::string& name) const { return m_dir + "/" + name; }
@@ -111,6 +87,7 @@ protected:
         return st;
     }
 
+    std::optional<fixture::ScratchFolder> m_scratch;
     std::string m_dir;
     std::string m_target;
 };

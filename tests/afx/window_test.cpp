@@ -6,8 +6,7 @@
 #include "afxwin.h"
 #include "com.h"
 #include "comdef.h"
-#include "display_binding.h"
-#include "headless_driver.h"
+#include "headless_display.h"
 #include "resource_table.h"
 
 #include <gtest/gtest.h>
@@ -22,41 +21,11 @@ namespace {
 
 using display::HeadlessDriver;
 
-// ---- A plain window class that records what reaches its procedure -------------------
+// ---- Recording windows --------------------------------------------------------------------
 
-constexpr LPCSTR kRecordingClass = "VelmoraRecordingWindow";
-constexpr LRESULT kClassResult = 0xC1A55;  // what the class procedure answers itself
-
-std::vector<UINT>& ClassProcedureLog() {
-    static std::vector<UINT> log;
-    return log;
-}
-
-bool ClassProcedureSaw(UINT message) {
-    for (UINT m : ClassProcedureLog())
-        if (m == message) return true;
-    return false;
-}
-
-LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ClassProcedureLog().push_back(message);
-    if (message >= WM_USER || message == WM_NOTIFY || message == WM_COMMAND || message == WM_QUERYDRAGICON)
-        return kClassResult;
-    return ::DefWindowProc(hWnd, message, wParam, lParam);
-}
-
-HWND CreateRecordingWindow() {
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &RecordingProc;
-        wc.hInstance = ::GetModuleHandle(NULL);
-        wc.lpszClassName = kRecordingClass;
-        return ::RegisterClass(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    return ::CreateWindowEx(0, kRecordingClass, "recording", WS_OVERLAPPED, 0, 0, 200, 100, NULL, NULL,
-                            ::GetModuleHandle(NULL), NULL);
-}
+// What the recording class's procedure answers itself, in place of
+// DefWindowProc, for the messages that reach it here.
+constexpr LRESULT kClassResult = 0xC1A55;
 
 // ---- Dialog templates --------------------------------------------------------------------
 
@@ -82,19 +51,23 @@ void RegisterTestDialog() {
 
 // ---- The fixture: a fresh headless window system per test -----------------------------------
 
-class AfxWindow : public ::testing::Test {
+class AfxWindow : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
-        auto driver = std::make_unique<HeadlessDriver>();
-        driver_ = driver.get();
-        SetDisplayDriver(std::move(driver));
+        HeadlessDisplayTest::SetUp();
         RegisterTestDialog();
-        ClassProcedureLog().clear();
+        recorder_.handler = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+            if (message < WM_USER && message != WM_NOTIFY && message != WM_COMMAND && message != WM_QUERYDRAGICON)
+                return false;
+            result = kClassResult;
+            return true;
+        };
     }
 
-    const std::vector<display::MessageBoxRequest>& Boxes() const { return driver_->MessageBoxes(); }
-
-    HeadlessDriver* driver_ = nullptr;
+    HWND CreateRecordingWindow() const { return CreateTopLevel("recording", 200, 100); }
+    // The recording class's own procedure got the message.
+    bool ClassProcedureSaw(UINT message) const { return !recorder_.Of(message).empty(); }
+    const std::vector<display::MessageBoxRequest>& Boxes() const { return Driver().MessageBoxes(); }
 };
 
 // ---- Message maps through a derived and a base map --------------------------------------
@@ -154,7 +127,7 @@ TEST_F(AfxWindow, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldProced
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wnd.calls.clear();
-        ClassProcedureLog().clear();
+        recorder_.Clear();
         EXPECT_EQ(::SendMessage(hWnd, c.message, 0, 0), c.result);
         if (c.handler != nullptr) EXPECT_EQ(wnd.calls, std::vector<std::string>{c.handler});
         else EXPECT_TRUE(wnd.calls.empty());
@@ -273,7 +246,7 @@ TEST_F(AfxWindow, NotifyEntryMatchesOnlyItsCodeAndControlAndSetsTheResult) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wnd.received.clear();
-        ClassProcedureLog().clear();
+        recorder_.Clear();
         NMHDR header{NULL, c.idFrom, c.code};
         const LRESULT result = ::SendMessage(hWnd, WM_NOTIFY, c.idFrom, reinterpret_cast<LPARAM>(&header));
         if (c.handled) {
@@ -362,14 +335,14 @@ TEST_F(AfxWindow, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
     // The dialog must end by the input, not by the driver closing an idle
     // dialog: an idle step that would run first stays unused.
     int idleCalls = 0;
-    driver_->QueueIdleStep([&](HeadlessDriver&) { ++idleCalls; });
+    Driver().QueueIdleStep([&](HeadlessDriver&) { ++idleCalls; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTestDlg dlg;
         HWND hDlg = NULL;
         dlg.onInit = [&](CTestDlg& self) {
             hDlg = self.m_hWnd;
-            c.end(*driver_, self.m_hWnd);
+            c.end(Driver(), self.m_hWnd);
         };
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(dlg.initCalls, 1);
@@ -401,7 +374,7 @@ TEST_F(AfxWindow, DataExchangeBindsTheControlSoItsMessagesPassItsMapFirst) {
         paintsSeen = self.m_list.paints;
         // Messages without an entry still reach the list view's own procedure.
         self.m_list.InsertColumn(0, "Title", LVCFMT_LEFT, 200);
-        columns = static_cast<int>(driver_->Find(reinterpret_cast<display::WindowId>(hList))->columns.size());
+        columns = static_cast<int>(Driver().Find(reinterpret_cast<display::WindowId>(hList))->columns.size());
         self.UpdateData(TRUE);  // a later exchange keeps the binding
         EXPECT_EQ(self.m_list.m_hWnd, hList);
     };

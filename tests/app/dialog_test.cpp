@@ -1,15 +1,14 @@
 #include "VelmoraApp.h"
 #include "Resources.h"
 #include "VelmoraDlg.h"
-#include "display_binding.h"
-#include "headless_driver.h"
+#include "headless_display.h"
 #include "resource.h"
 #include "resource_table.h"
+#include "scratch.h"
 #include "scripted_history.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,16 +30,12 @@ struct Seen {
     std::string caption;
 };
 
-class AppDialog : public ::testing::Test {
+class AppDialog : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        SetDisplayDriver(std::make_unique<HeadlessDriver>());
-        m_driver = HeadlessDriver::Instance();
-        ASSERT_NE(m_driver, nullptr);
+        HeadlessDisplayTest::SetUp();
+        m_driver = &Driver();
     }
-    void TearDown() override { SetDisplayDriver(std::make_unique<HeadlessDriver>()); }
 
     // Runs the application's start-up with `script` as the history service.
     // `whileOpen` runs once the dialog waits for input; then the dialog is
@@ -62,6 +57,7 @@ protected:
         return theApp.InitInstance();
     }
 
+    const fixture::ScopedTimeZone m_zone{"UTC"};
     HeadlessDriver* m_driver = nullptr;
     Seen m_seen;
 };

@@ -1,12 +1,10 @@
 #include "VelmoraApp.h"
-#include "display_binding.h"
-#include "headless_driver.h"
+#include "headless_display.h"
 #include "history_fixture.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,28 +21,20 @@ struct Shown {
     std::vector<std::string> boxes;
 };
 
-// Starts the program on the real history service and the headless display,
-// and returns what the dialog showed.
-Shown RunProgram() {
-    SetDisplayDriver(std::make_unique<HeadlessDriver>());
-    HeadlessDriver* driver = HeadlessDriver::Instance();
-    Shown shown;
-    driver->QueueIdleStep([&](HeadlessDriver& d) {
-        const HWND list = GetDlgItem(reinterpret_cast<HWND>(d.NewestTopLevel()), IDC_HISTORY_LIST);
-        shown.rows = d.ListRows(reinterpret_cast<display::WindowId>(list));
-    });
-    EXPECT_EQ(theApp.InitInstance(), FALSE);
-    for (const auto& box : driver->MessageBoxes()) shown.boxes.push_back(box.text);
-    return shown;
-}
-
-class AppRealHistory : public ::testing::Test {
+class AppRealHistory : public fixture::HeadlessDisplayTest {
 protected:
-    void SetUp() override {
-        m_home.SetEnv("TZ", "UTC");
-        tzset();
+    // Starts the program on the real history service and the headless
+    // display, and returns what the dialog showed.
+    Shown RunProgram() {
+        Shown shown;
+        Driver().QueueIdleStep([&](HeadlessDriver& d) {
+            const HWND list = GetDlgItem(reinterpret_cast<HWND>(d.NewestTopLevel()), IDC_HISTORY_LIST);
+            shown.rows = d.ListRows(fixture::Id(list));
+        });
+        EXPECT_EQ(theApp.InitInstance(), FALSE);
+        for (const auto& box : Driver().MessageBoxes()) shown.boxes.push_back(box.text);
+        return shown;
     }
-    void TearDown() override { tzset(); }
 
     void FirefoxProfile(const std::vector<fixture::Row>& rows) {
         fixture::WriteFile(m_home.InHome(".mozilla/firefox/profiles.ini"),
@@ -53,6 +43,7 @@ protected:
     }
 
     fixture::ScratchHome m_home;
+    const fixture::ScopedTimeZone m_zone{"UTC"};
 };
 
 TEST_F(AppRealHistory, ShowsEveryBrowsersHistoryNewestFirst) {

@@ -1,9 +1,9 @@
-// A scratch working directory, and the main dialog run on the headless
-// display with rows that a test puts into its list.
+// The main dialog run on the headless display with rows that a test puts
+// into its list, in a scratch working directory (scratch.h).
 #pragma once
 
 #include "headless_driver.h"
-#include "scratch_directory.h"
+#include "scratch.h"
 #include "windows.h"
 
 #include <functional>

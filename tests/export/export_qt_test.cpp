@@ -3,7 +3,7 @@
 #include "display_binding.h"
 #include "display_qt.h"
 #include "resource.h"
-#include "scratch_directory.h"
+#include "scratch.h"
 #include "scripted_history.h"
 
 #include <QAbstractItemView>
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -21,9 +20,8 @@ constexpr ULONGLONG kTicksPerSecond = 10000000ULL;
 constexpr ULONGLONG k2024 = 133485408000000000ULL;  // 2024-01-01 00:00:00 UTC
 
 TEST(ExportRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    ScratchDirectory dir;
+    const fixture::ScopedTimeZone zone("UTC");
+    fixture::ScratchWorkingDirectory dir;
     ScriptedHistoryService service(HistoryScript{.records = {
                                                      {u"https://first.example/", u"First", k2024, k2024, 0},
                                                      {u"https://second.example/", u"", k2024 + 61 * kTicksPerSecond,

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
@@ -39,7 +39,7 @@ const std::vector<RecordCase>& RecordCases() {
 TEST(ExportSave, WritesEachRowAsItsRecord) {
     for (const RecordCase& c : RecordCases()) {
         SCOPED_TRACE(c.name);
-        ScratchDirectory dir;
+        fixture::ScratchWorkingDirectory dir;
         const DialogRun run = RunDialog({c.row}, [](DialogRun& r) { DoubleClickList(r, 0); });
         EXPECT_EQ(dir.Read("history.txt"), c.bytes);
         EXPECT_TRUE(run.boxes.empty()) << "a successful save is silent";
@@ -47,7 +47,7 @@ TEST(ExportSave, WritesEachRowAsItsRecord) {
 }
 
 TEST(ExportSave, RecordsFollowTheListFromTheTopAndNothingFollowsTheLast) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     std::vector<Row> rows;
     std::string expected;
     for (const RecordCase& c : RecordCases()) {
@@ -61,7 +61,7 @@ TEST(ExportSave, RecordsFollowTheListFromTheTopAndNothingFollowsTheLast) {
 }
 
 TEST(ExportSave, EveryDoubleClickRewritesTheWholeFile) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     dir.Write("history.txt", std::string(100000, 'o'));  // longer than the new content
     const std::vector<Row> rows = {{"Title", "https://t.example/", "09:00:00 01/02/24"}};
     std::vector<std::string> contents;
@@ -77,7 +77,7 @@ TEST(ExportSave, EveryDoubleClickRewritesTheWholeFile) {
 }
 
 TEST(ExportSave, AnEmptyListGivesAnEmptyFile) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     dir.Write("history.txt", "old");
     RunDialog({}, [](DialogRun& r) { DoubleClickList(r, -1); });
     EXPECT_EQ(dir.Read("history.txt"), "");
@@ -85,7 +85,7 @@ TEST(ExportSave, AnEmptyListGivesAnEmptyFile) {
 }
 
 TEST(ExportSave, OnlyTheListsNotificationSaves) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     LRESULT fromList = -1;
     RunDialog({{"T", "https://u.example/", "d"}}, [&](DialogRun& r) {
         SendDoubleClickNotification(r, IDC_HISTORY_LIST + 1);
@@ -128,17 +128,17 @@ int CheckFailedSave(const DialogRun& run, const std::string& path, const char* r
     return problems;
 }
 
-void ExpectOldFileAlone(const ScratchDirectory& dir) {
+void ExpectOldFileAlone(const fixture::ScratchFolder& dir) {
     EXPECT_EQ(dir.Read("history.txt"), kOldContent);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"}) << "a temporary file was left behind";
 }
 
-std::string HistoryTxtIn(const ScratchDirectory& dir) {
+std::string HistoryTxtIn(const fixture::ScratchFolder& dir) {
     return dir.Path() + "/history.txt";
 }
 
 TEST(ExportSaveFailure, HistoryTxtIsADirectory) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     ASSERT_EQ(mkdir("history.txt", 0755), 0);
     dir.Write("history.txt/inside", kOldContent);
     const DialogRun run = RunDialog(ManyRows(3), [](DialogRun& r) { DoubleClickList(r, 0); });
@@ -150,7 +150,7 @@ TEST(ExportSaveFailure, HistoryTxtIsADirectory) {
 // The folder the program was started in is removed while it runs: that
 // folder is what is missing, not history.txt.
 TEST(ExportSaveFailure, TheCurrentFolderWasRemoved) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     const std::string gone = dir.Path() + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
     ASSERT_EQ(chdir(gone.c_str()), 0);
@@ -165,20 +165,16 @@ TEST(ExportSaveFailure, TheCurrentFolderWasRemoved) {
 
 // A file-size limit stands in for a full disk: writing past it fails with
 // EFBIG. It runs in a child process, so that the limit goes with it.
-void LimitFileSize() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
+constexpr rlim_t kFileSizeLimit = 64 * 1024;
 
 [[noreturn]] void ExportWithAFileSizeLimit(const std::string& path) {
-    LimitFileSize();
+    const fixture::FileSizeLimit limit(kFileSizeLimit);
     const DialogRun run = RunDialog(ManyRows(2000), [](DialogRun& r) { DoubleClickList(r, 0); });
     std::_Exit(CheckFailedSave(run, path, "too large", 2000));
 }
 
 TEST(ExportSaveFailure, TheDiskIsFull) {
-    ScratchDirectory dir;
+    fixture::ScratchWorkingDirectory dir;
     dir.Write("history.txt", kOldContent);
     EXPECT_EXIT(ExportWithAFileSizeLimit(HistoryTxtIn(dir)), ::testing::ExitedWithCode(0), "");
     ExpectOldFileAlone(dir);
@@ -199,7 +195,8 @@ struct ReadOnlyFolderCase {
         const passwd* nobody = getpwnam("nobody");
         if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) std::_Exit(100);
     }
-    if (c.diskFull) LimitFileSize();
+    std::optional<fixture::FileSizeLimit> limit;
+    if (c.diskFull) limit.emplace(kFileSizeLimit);
     const DialogRun run = RunDialog(ManyRows(rows), [](DialogRun& r) { DoubleClickList(r, 0); });
     if (c.reason != nullptr) std::_Exit(CheckFailedSave(run, path, c.reason, rows));
     for (const auto& box : run.boxes) std::fprintf(stderr, "message box: %s\n", box.text.c_str());
@@ -214,7 +211,7 @@ TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
     };
     for (const ReadOnlyFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDirectory dir;
+        fixture::ScratchWorkingDirectory dir;
         dir.Write("history.txt", kOldContent);
         chmod("history.txt", c.fileMode);
         struct stat before {};
@@ -233,7 +230,7 @@ TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
             EXPECT_EQ(content.rfind("Title 0\r\nhttps://many.example/0", 0), 0u);
             EXPECT_EQ(content.substr(content.size() - 4), "\r\n\r\n");
         } else if (c.diskFull) {
-            EXPECT_EQ(content.size(), 64u * 1024) << "written up to the limit";
+            EXPECT_EQ(content.size(), kFileSizeLimit) << "written up to the limit";
         } else {
             EXPECT_EQ(content, kOldContent);
         }

@@ -8,12 +8,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <dirent.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,110 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace fixture {
-
-// ---- Files and folders ----------------------------------------------------
-
-void MakeDirs(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-            throw std::runtime_error("mkdir " + prefix + ": " + std::strerror(errno));
-        if (slash == std::string::npos) return;
-    }
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    MakeDirs(path.substr(0, path.rfind('/')));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void RemoveTree(const std::string& path) {
-    nftw(
-        path.c_str(),
-        [](const char* entry, const struct stat*, int, FTW*) {
-            chmod(entry, 0700);  // a test may have made something unreadable
-            std::remove(entry);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::vector<std::string> EntriesOf(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-std::map<std::string, std::string> FilesBelow(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : EntriesOf(dir)) {
-        const std::string path = dir + "/" + name;
-        struct stat info{};
-        if (lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            for (auto& [sub, bytes] : FilesBelow(path)) files[name + "/" + sub] = std::move(bytes);
-        } else {
-            files[name] = S_ISREG(info.st_mode) ? ReadFile(path) : "<not a regular file>";
-        }
-    }
-    return files;
-}
-
-// ---- The scratch home -----------------------------------------------------
-
-ScratchHome::ScratchHome() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/urlhistory-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    m_root = pattern;
-    m_home = m_root + "/home";
-    m_tmp = m_root + "/tmp";
-    MakeDirs(m_home);
-    MakeDirs(m_tmp);
-    SetEnv("HOME", m_home);
-    SetEnv("TMPDIR", m_tmp);
-    for (const char* name : {"XDG_CONFIG_HOME", "CHROME_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        SetEnv(name, "");
-        unsetenv(name);
-    }
-}
-
-ScratchHome::~ScratchHome() {
-    for (const auto& [name, value] : m_savedEnv) {
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-    RemoveTree(m_root);
-}
-
-void ScratchHome::SetEnv(const char* name, const std::string& value) {
-    if (!m_savedEnv.contains(name)) {
-        const char* old = std::getenv(name);
-        m_savedEnv[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name, value.c_str(), 1);
-}
 
 // ---- History databases ----------------------------------------------------
 

@@ -1,13 +1,13 @@
-// Test fixtures for the URL history service: a scratch home the service is
-// pointed at, history databases made with the browsers' real schemas, a way
-// to run the whole enumeration through COM, and stderr capture.
+// Test fixtures for the URL history service: history databases made with the
+// browsers' real schemas (in a scratch home, scratch.h), a way to run the
+// whole enumeration through COM, and stderr capture.
 #pragma once
 
 #include "com.h"
+#include "scratch.h"
 #include "urlhist.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,42 +32,6 @@ inline constexpr std::int64_t kMicrosFrom1601To1970 = 11'644'473'600'000'000;
 constexpr ULONGLONG Ticks(UnixMicros t) {
     return static_cast<ULONGLONG>(t + kMicrosFrom1601To1970) * 10;
 }
-
-// ---- Files and folders ----------------------------------------------------
-
-void MakeDirs(const std::string& path);  // like mkdir -p
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-void RemoveTree(const std::string& path);
-// Every file below dir (relative path -> bytes), to prove nothing changed.
-std::map<std::string, std::string> FilesBelow(const std::string& dir);
-// The names directly inside dir.
-std::vector<std::string> EntriesOf(const std::string& dir);
-
-// ---- The scratch home -----------------------------------------------------
-
-// A fresh folder with home/ and tmp/ inside, removed afterwards. While it
-// lives, HOME and TMPDIR point into it and XDG_CONFIG_HOME,
-// CHROME_CONFIG_HOME and XDG_DATA_HOME are unset; the environment is
-// restored afterwards.
-class ScratchHome {
-public:
-    ScratchHome();
-    ~ScratchHome();
-    ScratchHome(const ScratchHome&) = delete;
-    ScratchHome& operator=(const ScratchHome&) = delete;
-
-    const std::string& Root() const { return m_root; }
-    const std::string& Home() const { return m_home; }
-    const std::string& TempDir() const { return m_tmp; }  // the service's TMPDIR
-    std::string InHome(const std::string& relative) const { return m_home + "/" + relative; }
-    // Sets an environment variable for the scratch's lifetime.
-    void SetEnv(const char* name, const std::string& value);
-
-private:
-    std::string m_root, m_home, m_tmp;
-    std::map<std::string, std::optional<std::string>> m_savedEnv;
-};
 
 // ---- History databases ----------------------------------------------------
 

@@ -4,7 +4,6 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -253,13 +252,6 @@ std::string RealBrowserTest::Require(const std::string& program, const std::stri
 
 namespace {
 
-std::string MakeRuntimeDir(const ScratchHome& scratch) {
-    const std::string dir = scratch.Root() + "/runtime";
-    MakeDirs(dir);
-    chmod(dir.c_str(), 0700);  // as XDG asks of XDG_RUNTIME_DIR; Qt and GLib check it
-    return dir;
-}
-
 std::vector<std::string> Appended(std::vector<std::string> env, const std::vector<std::string>& more) {
     env.insert(env.end(), more.begin(), more.end());
     return env;
@@ -268,16 +260,16 @@ std::vector<std::string> Appended(std::vector<std::string> env, const std::vecto
 }  // namespace
 
 DesktopBrowserTest::DesktopBrowserTest()
-    : m_runtimeDir(MakeRuntimeDir(m_scratch)),
-      m_display(BrowserEnvironment(m_scratch), m_scratch.Root() + "/xvfb.log"),
-      m_bus(m_runtimeDir,
-            Appended(BrowserEnvironment(m_scratch), {"XDG_RUNTIME_DIR=" + m_runtimeDir, "DISPLAY=" + m_display.Name()}),
+    : m_display(BrowserEnvironment(m_scratch), m_scratch.Root() + "/xvfb.log"),
+      m_bus(m_scratch.RuntimeDir(),
+            Appended(BrowserEnvironment(m_scratch),
+                     {"XDG_RUNTIME_DIR=" + m_scratch.RuntimeDir(), "DISPLAY=" + m_display.Name()}),
             m_scratch.Root() + "/dbus.log") {}
 
 std::vector<std::string> DesktopBrowserTest::DesktopEnvironment() const {
     std::vector<std::string> env = Appended(BrowserEnvironment(m_scratch), {
         "XDG_STATE_HOME=" + m_scratch.InHome(".local/state"),
-        "XDG_RUNTIME_DIR=" + m_runtimeDir,
+        "XDG_RUNTIME_DIR=" + m_scratch.RuntimeDir(),
         "DISPLAY=" + m_display.Name(),
         "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
         "http_proxy=http://127.0.0.1:9",

@@ -132,7 +132,7 @@ protected:
     ULONGLONG m_started;
 };
 
-// A browser with windows: XDG_RUNTIME_DIR in the scratch folder, a virtual
+// A browser with windows: the scratch home's XDG_RUNTIME_DIR, a virtual
 // display and a private session bus.
 class DesktopBrowserTest : public RealBrowserTest {
 protected:
@@ -144,7 +144,6 @@ protected:
     // refuses to start as root with it).
     std::vector<std::string> DesktopEnvironment() const;
 
-    std::string m_runtimeDir;
     VirtualDisplay m_display;
     SessionBus m_bus;
 };

@@ -1,13 +1,18 @@
 // The dialog manager: dialogs from templates in the resource table, the
 // modal loop, the default dialog procedure and message boxes.
-#include "headless_fixture.h"
+#include "commctrl.h"
+#include "headless_display.h"
 #include "resource_table.h"
 
-#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace win32_testing {
 namespace {
+
+using fixture::Id;
+using fixture::kRecordingClass;
 
 constexpr WORD kDialogId = 500;
 constexpr WORD kDialogWithOkId = 501;
@@ -52,7 +57,7 @@ void RegisterTestDialogs() {
 
 // What the dialog procedure saw, and what it is told to do.
 struct DialogScript {
-    std::vector<UINT> messages;
+    fixture::MessageRecorder messages;
     std::vector<int> commands;  // LOWORD(wParam) of each WM_COMMAND
     LPARAM initParam = 0;
     bool controlsExistedAtInit = false;
@@ -65,7 +70,7 @@ DialogScript* g_script = nullptr;
 
 INT_PTR CALLBACK ScriptedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogScript& script = *g_script;
-    script.messages.push_back(message);
+    script.messages.Record(dialog, message, wParam, lParam);
     switch (message) {
         case WM_INITDIALOG:
             script.dialog = dialog;
@@ -89,16 +94,16 @@ INT_PTR CALLBACK ScriptedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
 }
 
-class Win32Dialog : public HeadlessTest {
+class Win32Dialog : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
+        HeadlessDisplayTest::SetUp();
         RegisterTestDialogs();
         g_script = &script_;
     }
     void TearDown() override {
         g_script = nullptr;
-        HeadlessTest::TearDown();
+        HeadlessDisplayTest::TearDown();
     }
 
     INT_PTR RunDialog(WORD templateId, HWND owner = nullptr) {
@@ -173,8 +178,8 @@ TEST_F(Win32Dialog, WithoutSetFontTheDefaultDialogFontIsUsed) {
 
 TEST_F(Win32Dialog, InitDialogComesWithControlsMadeAndBeforeTheDialogShows) {
     RunDialog(kDialogId);
-    ASSERT_FALSE(script_.messages.empty());
-    EXPECT_EQ(script_.messages.front(), WM_INITDIALOG);  // the procedure's first message
+    ASSERT_FALSE(script_.messages.Messages().empty());
+    EXPECT_EQ(script_.messages.Messages().front().message, WM_INITDIALOG);  // the procedure's first message
     EXPECT_EQ(script_.initParam, 1234);
     EXPECT_TRUE(script_.controlsExistedAtInit);
     EXPECT_FALSE(script_.visibleAtInit);
@@ -271,14 +276,14 @@ TEST_F(Win32Dialog, EnterPressesOkWhenTheDialogHasIt) {
 
 TEST_F(Win32Dialog, WithNothingToDoTheHeadlessLoopClosesTheDialog) {
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);
-    EXPECT_EQ(DeliveredOf(WM_CLOSE).size(), 0u);  // the dialog is not a recording window
+    EXPECT_EQ(recorder_.Of(WM_CLOSE).size(), 0u);  // the dialog is not a recording window
     EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(Win32Dialog, MissingTemplateOrControlClassFails) {
     EXPECT_EQ(RunDialog(999), -1);
     EXPECT_EQ(RunDialog(kDialogBadControlId), -1);
-    EXPECT_EQ(std::count(script_.messages.begin(), script_.messages.end(), WM_INITDIALOG), 0);
+    EXPECT_TRUE(script_.messages.Of(WM_INITDIALOG).empty());
     for (const auto* record : Driver().Windows()) EXPECT_TRUE(record->destroyed);
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, nullptr, nullptr, &ScriptedDialogProc, 0), -1);
 }

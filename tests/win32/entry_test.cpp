@@ -1,5 +1,7 @@
 // The process entry: main hands the command line and start-up facts to WinMain
 // and exits with its result.
+#include "scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <locale.h>
@@ -54,9 +56,11 @@ TEST(Win32Entry, TheUsersLocaleDoesNotReachFormatting) {
     freelocale(german);
 
     const ProbeRun run = RunProbe("x");
-    ASSERT_EQ(setenv("LC_ALL", kGerman, 1), 0);
-    const ProbeRun inGerman = RunProbe("x");
-    unsetenv("LC_ALL");
+    const ProbeRun inGerman = [&] {
+        fixture::ScopedEnvironment environment;
+        environment.Set("LC_ALL", kGerman);
+        return RunProbe("x");
+    }();
     EXPECT_EQ(inGerman.status, 7);
     EXPECT_NE(inGerman.output.find("a number: 1.5\n"), std::string::npos) << inGerman.output;
     EXPECT_EQ(inGerman.output, run.output);

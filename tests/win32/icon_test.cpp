@@ -1,6 +1,6 @@
 // Icons: .ico resources decoded to ARGB pixels, icons on windows, and
 // drawing them while painting.
-#include "headless_fixture.h"
+#include "headless_display.h"
 #include "resource_table.h"
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 
 namespace win32_testing {
 namespace {
+
+using fixture::Id;
 
 // ---- A small .ico writer ----------------------------------------------------
 
@@ -123,7 +125,7 @@ HICON LoadIconBytes(std::string bytes) {
     return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(nextId++));
 }
 
-class Win32Icon : public HeadlessTest {
+class Win32Icon : public fixture::HeadlessDisplayTest {
 protected:
     // The pixels the display receives for the icon, through WM_SETICON.
     const display::HeadlessDriver::IconChange& Shown(HICON icon) {
@@ -241,7 +243,7 @@ TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
     const HWND window = CreateTopLevel("Painted", 21, 50);
     PAINTSTRUCT paint{};
     BOOL drawnAfterEnd = TRUE;
-    handler_ = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
+    recorder_.handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
         if (hwnd != window || message != WM_PAINT) return false;
         const HDC dc = BeginPaint(hwnd, &paint);
         SendMessageA(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -255,8 +257,8 @@ TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
     Driver().QueuePaint(Id(window));
     Driver().ProcessEvents(false);
 
-    ASSERT_EQ(DeliveredOf(WM_PAINT).size(), 1u);
-    EXPECT_EQ(DeliveredOf(WM_ICONERASEBKGND).size(), 1u);
+    ASSERT_EQ(recorder_.Of(WM_PAINT).size(), 1u);
+    EXPECT_EQ(recorder_.Of(WM_ICONERASEBKGND).size(), 1u);
     EXPECT_EQ(paint.rcPaint.right, 21);
     EXPECT_EQ(paint.rcPaint.bottom, 50);
     EXPECT_FALSE(drawnAfterEnd);
@@ -268,10 +270,10 @@ TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
     EXPECT_EQ(draw.width, 32);
 
     // The default painting draws nothing.
-    handler_ = nullptr;
+    recorder_.handler = nullptr;
     Driver().QueuePaint(Id(window));
     Driver().ProcessEvents(false);
-    EXPECT_EQ(DeliveredOf(WM_PAINT).size(), 2u);
+    EXPECT_EQ(recorder_.Of(WM_PAINT).size(), 2u);
     EXPECT_EQ(Driver().IconDraws().size(), 1u);
 }
 

@@ -1,21 +1,25 @@
 // The list view class: columns, rows inserted and read back, and the
 // double-click notification to the parent.
-#include "headless_fixture.h"
+#include "commctrl.h"
+#include "headless_display.h"
 #include "internal/row_store.h"
 
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace win32_testing {
 namespace {
 
+using fixture::Id;
+
 constexpr int kListId = 1001;
 
-class Win32ListView : public HeadlessTest {
+class Win32ListView : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
+        HeadlessDisplayTest::SetUp();
         parent_ = CreateTopLevel("Parent", 400, 300);
         list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SORTASCENDING,
                                 0, 0, 300, 200, parent_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)),
@@ -238,7 +242,7 @@ TEST_P(Win32ListViewDoubleClick, TheParentIsNotifiedOnceWithTheRowUnderThePoint)
     for (const char* title : {"c", "b", "a"}) InsertItem(0, title);
     std::vector<NMITEMACTIVATE> notes;
     std::vector<WPARAM> ids;
-    handler_ = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+    recorder_.handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
         if (hwnd == parent_ && message == WM_NOTIFY) {
             notes.push_back(*reinterpret_cast<const NMITEMACTIVATE*>(lParam));
             ids.push_back(wParam);

@@ -1,24 +1,17 @@
 // Windows: creation and destruction, message delivery, the default procedure,
 // show state and geometry.
-#include "headless_fixture.h"
+#include "headless_display.h"
 
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace win32_testing {
 namespace {
 
-using Win32Window = HeadlessTest;
-
-std::vector<std::pair<HWND, UINT>> LifeMessages(const std::vector<Delivered>& delivered) {
-    std::vector<std::pair<HWND, UINT>> life;
-    for (const Delivered& d : delivered) {
-        if (d.message == WM_NCCREATE || d.message == WM_CREATE || d.message == WM_DESTROY || d.message == WM_NCDESTROY) {
-            life.emplace_back(d.hwnd, d.message);
-        }
-    }
-    return life;
-}
+using fixture::Compare;
+using fixture::Id;
+using fixture::kRecordingClass;
+using Win32Window = fixture::HeadlessDisplayTest;
 
 TEST_F(Win32Window, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
     const HWND top = CreateTopLevel("Top window");
@@ -46,14 +39,19 @@ TEST_F(Win32Window, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
 
     EXPECT_TRUE(DestroyWindow(top));
 
-    const std::vector<std::pair<HWND, UINT>> expected = {
-        {top, WM_NCCREATE},     {top, WM_CREATE},        {child, WM_NCCREATE},   {child, WM_CREATE},
-        {grandchild, WM_NCCREATE}, {grandchild, WM_CREATE}, {second, WM_NCCREATE}, {second, WM_CREATE},
-        // WM_DESTROY before the children's, WM_NCDESTROY after theirs.
-        {top, WM_DESTROY},      {child, WM_DESTROY},     {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
-        {child, WM_NCDESTROY},  {second, WM_DESTROY},    {second, WM_NCDESTROY}, {top, WM_NCDESTROY},
-    };
-    EXPECT_EQ(LifeMessages(delivered_), expected);
+    EXPECT_TRUE(recorder_.Matches(
+        {
+            {.message = WM_NCCREATE, .window = top},        {.message = WM_CREATE, .window = top},
+            {.message = WM_NCCREATE, .window = child},      {.message = WM_CREATE, .window = child},
+            {.message = WM_NCCREATE, .window = grandchild}, {.message = WM_CREATE, .window = grandchild},
+            {.message = WM_NCCREATE, .window = second},     {.message = WM_CREATE, .window = second},
+            // WM_DESTROY before the children's, WM_NCDESTROY after theirs.
+            {.message = WM_DESTROY, .window = top},         {.message = WM_DESTROY, .window = child},
+            {.message = WM_DESTROY, .window = grandchild},  {.message = WM_NCDESTROY, .window = grandchild},
+            {.message = WM_NCDESTROY, .window = child},     {.message = WM_DESTROY, .window = second},
+            {.message = WM_NCDESTROY, .window = second},    {.message = WM_NCDESTROY, .window = top},
+        },
+        Compare::TheTablesAlone));
     for (HWND hwnd : {top, child, grandchild, second}) {
         EXPECT_FALSE(IsWindow(hwnd));
         EXPECT_TRUE(Driver().Find(Id(hwnd))->destroyed);
@@ -76,10 +74,10 @@ struct RefusedCreation {
     LRESULT answer;
 };
 
-class Win32WindowRefusedCreation : public HeadlessTest, public ::testing::WithParamInterface<RefusedCreation> {};
+class Win32WindowRefusedCreation : public fixture::HeadlessDisplayTest, public ::testing::WithParamInterface<RefusedCreation> {};
 
 TEST_P(Win32WindowRefusedCreation, WindowIsGoneAndTheDriverForgotIt) {
-    handler_ = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+    recorder_.handler = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
         if (message != GetParam().message) return false;
         result = GetParam().answer;
         return true;
@@ -87,7 +85,7 @@ TEST_P(Win32WindowRefusedCreation, WindowIsGoneAndTheDriverForgotIt) {
     EXPECT_EQ(CreateTopLevel(), nullptr);
     ASSERT_EQ(Driver().Windows().size(), 1u);
     EXPECT_TRUE(Driver().Windows().front()->destroyed);
-    EXPECT_EQ(DeliveredOf(WM_NCDESTROY).size(), 1u);
+    EXPECT_EQ(recorder_.Of(WM_NCDESTROY).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, Win32WindowRefusedCreation,
@@ -113,32 +111,33 @@ TEST_F(Win32Window, CreationNeedsAKnownClassAndAParentForAChild) {
 // A subclass procedure in front of the class procedure, as the framework
 // installs one.
 WNDPROC g_previous = nullptr;
-std::vector<UINT> g_subclassSaw;
+fixture::MessageRecorder* g_subclassSaw = nullptr;
 
 LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    g_subclassSaw.push_back(message);
+    g_subclassSaw->Record(hwnd, message, wParam, lParam);
     if (message == WM_USER + 1) return 99;  // answered here, never reaches the class
     return CallWindowProcA(g_previous, hwnd, message, wParam, lParam);
 }
 
 TEST_F(Win32Window, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
     const HWND top = CreateTopLevel();
-    g_subclassSaw.clear();
+    fixture::MessageRecorder subclassSaw;
+    g_subclassSaw = &subclassSaw;
     g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
     ASSERT_NE(g_previous, nullptr);
     EXPECT_EQ(GetWindowLongPtrA(top, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassProc));
 
-    delivered_.clear();
+    recorder_.Clear();
     EXPECT_EQ(SendMessageA(top, WM_USER + 1, 0, 0), 99);
-    EXPECT_TRUE(delivered_.empty());
+    EXPECT_TRUE(recorder_.Matches({}));
     SendMessageA(top, WM_USER + 2, 5, 6);
-    ASSERT_EQ(delivered_.size(), 1u);
-    EXPECT_EQ(delivered_[0].wParam, 5u);
-    EXPECT_EQ(g_subclassSaw, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_TRUE(recorder_.Matches({{WM_USER + 2, fixture::kWParam | fixture::kLParam, 5, 6, top}}));
+    EXPECT_TRUE(subclassSaw.Matches({{WM_USER + 1}, {WM_USER + 2}}));
 
     SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
     SendMessageA(top, WM_USER + 1, 0, 0);
-    EXPECT_EQ(g_subclassSaw.size(), 2u);
+    EXPECT_EQ(subclassSaw.Messages().size(), 2u);
+    g_subclassSaw = nullptr;
 }
 
 TEST_F(Win32Window, WindowLongsKeepTheirValues) {
@@ -156,22 +155,23 @@ TEST_F(Win32Window, WindowLongsKeepTheirValues) {
 
 TEST_F(Win32Window, PostedMessagesWaitForTheMessageLoop) {
     const HWND top = CreateTopLevel();
-    delivered_.clear();
+    recorder_.Clear();
     EXPECT_TRUE(PostMessageA(top, WM_USER, 1, 0));
     EXPECT_TRUE(PostMessageA(top, WM_USER, 2, 0));
-    EXPECT_TRUE(delivered_.empty());
+    EXPECT_TRUE(recorder_.Matches({}));
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x1), WM_USER, 0, 0));
 
     MSG msg{};
     EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.wParam, 1u);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    DispatchMessageA(&msg);
+    recorder_.Dispatch(msg);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    DispatchMessageA(&msg);
-    ASSERT_EQ(delivered_.size(), 2u);
-    EXPECT_EQ(delivered_[0].wParam, 1u);
-    EXPECT_EQ(delivered_[1].wParam, 2u);
+    recorder_.Dispatch(msg);
+    EXPECT_TRUE(recorder_.Matches({
+        {WM_USER, fixture::kPosted | fixture::kWParam, 1, 0, top},
+        {WM_USER, fixture::kPosted | fixture::kWParam, 2, 0, top},
+    }));
 
     PostQuitMessage(3);
     EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
@@ -186,7 +186,7 @@ struct TextCase {
     const char* expected;
 };
 
-class Win32WindowText : public HeadlessTest, public ::testing::WithParamInterface<TextCase> {};
+class Win32WindowText : public fixture::HeadlessDisplayTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(Win32WindowText, TextIsCopiedWithinTheBuffer) {
     const HWND top = CreateTopLevel();
@@ -213,7 +213,7 @@ TEST_F(Win32Window, CloseDestroysAnOrdinaryWindow) {
     const HWND top = CreateTopLevel();
     Driver().QueueClose(Id(top));
     Driver().ProcessEvents(false);
-    EXPECT_EQ(DeliveredOf(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(recorder_.Of(WM_CLOSE).size(), 1u);
     EXPECT_FALSE(IsWindow(top));
 }
 
@@ -221,22 +221,34 @@ TEST_F(Win32Window, SystemCommandsMinimiseRestoreAndClose) {
     const HWND top = CreateTopLevel();
     ShowWindow(top, SW_SHOWNORMAL);
     const auto& record = *Driver().Find(Id(top));
+    using fixture::kDefWindowProc, fixture::kLParam, fixture::kSent, fixture::kWParam;
 
+    recorder_.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(IsIconic(top));
     EXPECT_EQ(record.state, display::ShowState::Minimized);
-    ASSERT_EQ(DeliveredOf(WM_SIZE).size(), 1u);
-    EXPECT_EQ(DeliveredOf(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
+    EXPECT_TRUE(recorder_.Matches({
+        {WM_SYSCOMMAND, kSent | kWParam, SC_MINIMIZE},
+        {WM_SIZE, kDefWindowProc | kWParam, SIZE_MINIMIZED},
+    }));
 
+    recorder_.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(IsIconic(top));
     EXPECT_EQ(record.state, display::ShowState::Normal);
-    ASSERT_EQ(DeliveredOf(WM_SIZE).size(), 2u);
-    EXPECT_EQ(DeliveredOf(WM_SIZE)[1].wParam, SIZE_RESTORED);
-    EXPECT_EQ(DeliveredOf(WM_SIZE)[1].lParam, MAKELPARAM(300, 200));
+    EXPECT_TRUE(recorder_.Matches({
+        {WM_SYSCOMMAND, kSent | kWParam, SC_RESTORE},
+        {WM_SIZE, kDefWindowProc | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(300, 200)},
+    }));
 
+    recorder_.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_EQ(DeliveredOf(WM_CLOSE).size(), 1u);
+    EXPECT_TRUE(recorder_.Matches({
+        {WM_SYSCOMMAND, kSent | kWParam, SC_CLOSE},
+        {WM_CLOSE, kDefWindowProc},
+        {WM_DESTROY, kDefWindowProc},
+        {WM_NCDESTROY, kDefWindowProc},
+    }));
     EXPECT_FALSE(IsWindow(top));
 }
 
@@ -250,8 +262,8 @@ TEST_F(Win32Window, ShowStateFollowsTheDisplayWithoutEchoingBack) {
     Driver().QueueShowState(Id(top), display::ShowState::Minimized);
     Driver().ProcessEvents(false);
     EXPECT_TRUE(IsIconic(top));
-    ASSERT_EQ(DeliveredOf(WM_SIZE).size(), 1u);
-    EXPECT_EQ(DeliveredOf(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
+    ASSERT_EQ(recorder_.Of(WM_SIZE).size(), 1u);
+    EXPECT_EQ(recorder_.Of(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
 
     Driver().QueueShowState(Id(top), display::ShowState::Normal);
     Driver().ProcessEvents(false);
@@ -297,7 +309,7 @@ TEST_F(Win32Window, ReplacingTheDriverDestroysTheWindowsLeft) {
     SetDisplayDriver(std::make_unique<display::HeadlessDriver>());
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
-    EXPECT_EQ(DeliveredOf(WM_NCDESTROY).size(), 2u);
+    EXPECT_EQ(recorder_.Of(WM_NCDESTROY).size(), 2u);
     MSG msg{};
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }

@@ -1,0 +1,109 @@
+// What window procedures got, in order, and a check of it against a table of
+// the messages expected: each row a message, what else it must match (wParam,
+// lParam, the window, how it was delivered) and whether it may be missing, as
+// window-system conformance suites write their sequences. A failure shows
+// the first difference, the expected sequence and the actual one.
+#pragma once
+
+#include "windows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// How a message reached a recording window's procedure, as far as the
+// recorder can tell. It sees a posted message only when its own Dispatch
+// hands it on: one that a loop of the window system's delivers (a dialog's
+// modal loop) is recorded as sent.
+enum class Delivery {
+    Sent,           // by SendMessage, or by the window system itself
+    Posted,         // from the queue, by MessageRecorder::Dispatch
+    DefWindowProc,  // sent while a recording window's procedure was in DefWindowProc
+};
+
+struct RecordedMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    Delivery delivery;
+};
+
+// What a row of an expected sequence checks besides the message, or-ed.
+enum MessageCheck : unsigned {
+    kSent = 1u << 0,  // how it was delivered (one of these three)
+    kPosted = 1u << 1,
+    kDefWindowProc = 1u << 2,
+    kWParam = 1u << 3,    // wParam is the row's
+    kLParam = 1u << 4,    // lParam is the row's
+    kOptional = 1u << 5,  // it may be missing
+};
+
+// A row of an expected sequence; with a window, the message must reach that one.
+struct ExpectedMessage {
+    UINT message;
+    unsigned checks = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    HWND window = nullptr;
+};
+
+enum class Compare {
+    All,              // every message recorded is in the table
+    TheTablesAlone,   // messages the table never names are passed over
+};
+
+// "WM_CREATE", "WM_USER+2", or the number in hex.
+std::string MessageName(UINT message);
+
+// The recorded messages match the table row by row, in order, an optional
+// row matching when it can and else left out.
+testing::AssertionResult MatchesSequence(const std::vector<RecordedMessage>& recorded,
+                                         const std::vector<ExpectedMessage>& expected, Compare compare = Compare::All);
+
+// The class of recording windows. Their procedure records every message in
+// the recorder that listens, lets its handler answer first, and hands the
+// rest to DefWindowProc.
+inline constexpr LPCSTR kRecordingClass = "RecordingWindow";
+
+class MessageRecorder {
+public:
+    MessageRecorder() = default;
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    // Records what the recording windows get from now on (registering the
+    // class), until this recorder goes or another one listens.
+    void Listen();
+    // Records a message that a test's own procedure got.
+    void Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // DispatchMessage, the message recorded as posted where it arrives.
+    LRESULT Dispatch(const MSG& msg);
+
+    const std::vector<RecordedMessage>& Messages() const { return m_messages; }
+    std::vector<RecordedMessage> Of(UINT message) const;
+    void Clear() { m_messages.clear(); }
+    testing::AssertionResult Matches(const std::vector<ExpectedMessage>& expected,
+                                     Compare compare = Compare::All) const {
+        return MatchesSequence(m_messages, expected, compare);
+    }
+
+    // Answers a message in place of DefWindowProc: returns true with the
+    // answer in result.
+    std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT& result)> handler;
+
+private:
+    static LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::vector<RecordedMessage> m_messages;
+    const MSG* m_dispatching = nullptr;  // the message Dispatch hands on, until it arrives
+    int m_inDefWindowProc = 0;
+    static inline MessageRecorder* s_listening = nullptr;
+};
+
+}  // namespace fixture
