@@ -15,37 +15,26 @@ using fixture::Record;
 using namespace std::chrono_literals;
 namespace page = fixture::page;
 
-// What each stores for the visit sequence, in the order of last visit.
+// What each stores of the visit sequence.
 
 // An empty or missing title is stored as ''. A redirect's source is a URL
 // of its own with the target's title, not hidden: only its visit's
 // transition marks it as the start of a redirect chain.
 const std::vector<fixture::ExpectedRecord>& ChromiumRecords() {
-    static const std::vector<fixture::ExpectedRecord> records = {
-        fixture::AsDeclared(page::kNonAsciiTitle),
-        {page::kEmptyTitle, u""},
-        {page::kNoTitle, u""},
-        fixture::AsDeclared(page::kLongTitle),
-        fixture::AsDeclared(page::kEmojiTitle),
-        {page::kRedirect, fixture::DeclaredTitle(page::kRedirectTarget)},
-        fixture::AsDeclared(page::kRedirectTarget),
-        fixture::AsDeclared(page::kVisitedTwice),
-    };
+    static const std::vector<fixture::ExpectedRecord> records = fixture::RecordsOfTheVisits([](const std::string& path) {
+        return fixture::DeclaredTitle(path == page::kRedirect ? page::kRedirectTarget : path);
+    });
     return records;
 }
 
 // An empty or missing title is stored as NULL; a redirect's source is a
 // hidden place, which the service leaves out.
 const std::vector<fixture::ExpectedRecord>& FirefoxRecords() {
-    static const std::vector<fixture::ExpectedRecord> records = {
-        fixture::AsDeclared(page::kNonAsciiTitle),
-        {page::kEmptyTitle, u""},
-        {page::kNoTitle, u""},
-        fixture::AsDeclared(page::kLongTitle),
-        fixture::AsDeclared(page::kEmojiTitle),
-        fixture::AsDeclared(page::kRedirectTarget),
-        fixture::AsDeclared(page::kVisitedTwice),
-    };
+    static const std::vector<fixture::ExpectedRecord> records =
+        fixture::RecordsOfTheVisits([](const std::string& path) -> std::optional<std::u16string> {
+            if (path == page::kRedirect) return std::nullopt;
+            return fixture::DeclaredTitle(path);
+        });
     return records;
 }
 

@@ -15,7 +15,7 @@ namespace {
 using fixture::Browser;
 using fixture::Record;
 
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
+using fixture::kT;
 
 // Five records, a to e, in this order.
 class UrlhistoryComObjects : public testing::Test {

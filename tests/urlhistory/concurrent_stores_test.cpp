@@ -20,11 +20,7 @@ using fixture::Record;
 using fixture::Row;
 using fixture::ScratchHome;
 
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
-
-std::u16string Utf16(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+using fixture::kT;
 
 // ---- A home with many stores ------------------------------------------------
 
@@ -136,11 +132,11 @@ ManyStores WriteManyStores(const ScratchHome& scratch) {
                         // Decoded as the service must: the titles hold only
                         // ASCII and the one non-ASCII text above.
                         title = row.title->starts_with("Caf\xC3\xA9")
-                                    ? u"Café 日本 🎉 " + Utf16(std::to_string(row.id))
-                                    : Utf16(*row.title);
+                                    ? u"Café 日本 🎉 " + fixture::AsciiToUtf16(std::to_string(row.id))
+                                    : fixture::AsciiToUtf16(*row.title);
                     }
                     all.push_back({fixture::Ticks(*row.lastVisit), s, row.id,
-                                   Record{Utf16(row.url), std::move(title), fixture::Ticks(*row.lastVisit)}});
+                                   Record{fixture::AsciiToUtf16(row.url), std::move(title), fixture::Ticks(*row.lastVisit)}});
                 }
                 break;
             }
@@ -330,7 +326,7 @@ TEST_P(UrlhistoryEarlyRelease, StopsTheThreadsAndRemovesTheCopies) {
             const std::string url = "https://" + std::string(rows == &firefoxRows ? "f" : "c") + ".example/" +
                                     std::to_string(i);
             rows->push_back({i, url, std::string(120, 'p'), kT + i});
-            expected.push_back({Utf16(url), std::u16string(120, u'p'), fixture::Ticks(kT + i)});
+            expected.push_back({fixture::AsciiToUtf16(url), std::u16string(120, u'p'), fixture::Ticks(kT + i)});
         }
     }
     fixture::WriteStore(Browser::Firefox, scratch.InHome(".mozilla/firefox/p.default/places.sqlite"), firefoxRows);
@@ -369,7 +365,7 @@ TEST(UrlhistoryManyStores, MoreStoresThanOpenFilesAllowAreAllRead) {
         const std::string url = "https://profile" + std::to_string(p) + ".example/";
         fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/" + folder + "/History"),
                             {{1, url, "p", kT + p}});
-        expected.push_back({Utf16(url), u"p", fixture::Ticks(kT + p)});
+        expected.push_back({fixture::AsciiToUtf16(url), u"p", fixture::Ticks(kT + p)});
     }
 
     rlimit saved{};
@@ -377,13 +373,11 @@ TEST(UrlhistoryManyStores, MoreStoresThanOpenFilesAllowAreAllRead) {
     rlimit low = saved;
     low.rlim_cur = 160;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    fixture::StderrCapture stderrCapture;
     const fixture::Enumeration result = fixture::EnumerateHistory();
-    const std::vector<std::string> lines = stderrCapture.Lines();
     setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_EQ(result.enumResult, S_OK);
-    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_EQ(result.records, expected);
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
 }

@@ -43,24 +43,16 @@ std::vector<Row> AsRows(const std::vector<fixture::Record>& records) {
     return rows;
 }
 
+// Its settings come from the keyfile it is given; its proxy only from the
+// environment, which the desktop's has.
 class UrlhistoryGnomeWeb : public fixture::DesktopBrowserTest {
 protected:
-    UrlhistoryGnomeWeb() {
+    UrlhistoryGnomeWeb() : DesktopBrowserTest("epiphany", {"GSETTINGS_BACKEND=keyfile"}) {
         fixture::WriteFile(m_scratch.InHome(".config/glib-2.0/settings/keyfile"),
                            fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/gnome-web-offline.keyfile"));
     }
 
     std::string Database() const { return m_scratch.InHome(".local/share/epiphany/ephy-history.db"); }
-    std::string Log() const { return m_scratch.Root() + "/epiphany.log"; }
-
-    // Its settings come from the keyfile above; its proxy only from the
-    // environment, which DesktopEnvironment sets.
-    std::vector<std::string> Environment() const {
-        std::vector<std::string> env = DesktopEnvironment();
-        env.push_back("GSETTINGS_BACKEND=keyfile");
-        return env;
-    }
-
     // The records the rule gives, read from the database with SQLite: one
     // per urls row with a visit (last_visit_time > 0, microseconds since
     // 1970), by last visit, the title as stored.
@@ -89,7 +81,7 @@ protected:
     static bool AwaitVisit(ULONGLONG since) {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         for (;;) {
-            fixture::StderrCapture ignored;  // a copy may be torn while the browser writes
+            // A copy may be torn while the browser writes: what stderr says is passed over.
             for (const fixture::Record& record : fixture::EnumerateHistory().records)
                 if (record.lastVisited >= since) return true;
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -105,15 +97,11 @@ protected:
     // URL as the title, and so is a page whose title was lost; a title is
     // cut to 1000 characters; a redirect's source is not stored.
     std::vector<fixture::ExpectedRecord> GnomeWebRecords() const {
-        return {
-            fixture::AsDeclared(page::kNonAsciiTitle),
-            UrlAsTitle(page::kEmptyTitle),
-            UrlAsTitle(page::kNoTitle),
-            {page::kLongTitle, fixture::DeclaredTitle(page::kLongTitle).substr(0, 1000)},
-            fixture::AsDeclared(page::kEmojiTitle),
-            fixture::AsDeclared(page::kRedirectTarget),
-            fixture::AsDeclared(page::kVisitedTwice),
-        };
+        return fixture::RecordsOfTheVisits([this](const std::string& path) -> std::optional<std::u16string> {
+            if (path == page::kRedirect) return std::nullopt;
+            const std::u16string declared = fixture::DeclaredTitle(path);
+            return declared.empty() ? UrlAsTitle(path) : declared.substr(0, 1000);
+        });
     }
 
     // The service delivers exactly the database's rows, times and all, and
@@ -123,16 +111,15 @@ protected:
     void ExpectDeliveredAsStored() {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         for (;;) {
-            fixture::StderrCapture ignored;  // a copy may be torn while the browser writes
+            // A copy may be torn while the browser writes: what stderr says is passed over.
             if (AsRows(fixture::EnumerateHistory().records) == Stored() || std::chrono::steady_clock::now() >= deadline) break;
             std::this_thread::sleep_for(200ms);
         }
-        fixture::StderrCapture stderrCapture;
         const fixture::Enumeration result = fixture::EnumerateHistory();
         EXPECT_EQ(result.enumResult, S_OK);
         const std::vector<Row> stored = Stored();
         EXPECT_EQ(AsRows(result.records), stored);
-        EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
+        EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
 
         const std::vector<fixture::Record> expected = Records(GnomeWebRecords());
         const std::vector<fixture::Record> delivered = WithoutTimes(result.records);
@@ -149,16 +136,13 @@ protected:
 
 TEST_F(UrlhistoryGnomeWeb, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string epiphany = Require("epiphany", "epiphany-browser");
-    const std::string xdotool = Require("xdotool", "xdotool");
-    ASSERT_FALSE(epiphany.empty() || xdotool.empty());
-    fixture::ChildProcess browser({epiphany}, Environment(), Log());
-    fixture::BrowserWindow window(xdotool, browser.Pid(), "epiphany", Environment(), m_scratch.Root() + "/xdotool.log");
-    ASSERT_TRUE(window.AwaitShown()) << "see " << Log();
+    ASSERT_FALSE(epiphany.empty());
+    ASSERT_TRUE(StartWithItsWindow(epiphany, "epiphany"));
     // One page at a time, each stored before the next; its times are in
     // microseconds, so no two visits share one.
     for (const std::string& url : VisitUrls()) {
         const ULONGLONG since = fixture::FileTimeNow();
-        ASSERT_TRUE(window.Open(url)) << url << "; see " << Log();
+        ASSERT_TRUE(m_window->Open(url)) << url << "; see " << Log();
         ASSERT_TRUE(AwaitVisit(since)) << url;
     }
 
@@ -169,8 +153,8 @@ TEST_F(UrlhistoryGnomeWeb, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     EXPECT_GT(log.st_size, 0);
     ExpectDeliveredAsStored();
 
-    ASSERT_TRUE(window.Press({"ctrl+q"}));
-    EXPECT_EQ(browser.Wait(60s), std::optional<int>(0)) << "see " << Log();
+    ASSERT_TRUE(m_window->Press({"ctrl+q"}));
+    EXPECT_EQ(m_browser->Wait(60s), std::optional<int>(0)) << "see " << Log();
     // A clean quit moves the log into the database and removes it.
     EXPECT_NE(stat((Database() + "-wal").c_str(), &log), 0);
     ExpectDeliveredAsStored();

@@ -220,11 +220,16 @@ std::string Utf8(const std::u16string& text) {
     return out;
 }
 
+std::u16string AsciiToUtf16(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
 std::ostream& operator<<(std::ostream& os, const Record& record) {
     return os << "{" << Utf8(record.url) << " | \"" << Utf8(record.title) << "\" | " << record.lastVisited << "}";
 }
 
 Enumeration EnumerateHistory() {
+    StderrCapture stderrCapture;
     Enumeration result;
     EXPECT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     IUrlHistoryStg2* history = nullptr;
@@ -262,6 +267,7 @@ Enumeration EnumerateHistory() {
         EXPECT_EQ(history->Release(), 0u);
     }
     CoUninitialize();
+    result.stderrLines = stderrCapture.Lines();
     return result;
 }
 

@@ -32,6 +32,9 @@ inline constexpr std::int64_t kMicrosFrom1601To1970 = 11'644'473'600'000'000;
 constexpr ULONGLONG Ticks(UnixMicros t) {
     return static_cast<ULONGLONG>(t + kMicrosFrom1601To1970) * 10;
 }
+// The moment the tests' rows are visited around: 2023-11-14 22:13:20 UTC.
+inline constexpr UnixMicros kT = 1'700'000'000'000'000;
+inline constexpr UnixMicros kSecond = 1'000'000;
 
 // ---- History databases ----------------------------------------------------
 
@@ -79,14 +82,18 @@ struct Record {
 };
 std::ostream& operator<<(std::ostream& os, const Record& record);
 std::string Utf8(const std::u16string& text);
+// Text that is ASCII (a URL here) as UTF-16.
+std::u16string AsciiToUtf16(const std::string& ascii);
 
 struct Enumeration {
     HRESULT enumResult = E_UNEXPECTED;
     std::vector<Record> records;
+    std::vector<std::string> stderrLines;  // what the service wrote to stderr meanwhile
 };
 
 // What CollectHistory does: CoCreateInstance, EnumUrls, Next(1) until the
-// end, release. Checks every record's fixed fields on the way.
+// end, release. Checks every record's fixed fields on the way, and collects
+// what is written to stderr meanwhile.
 Enumeration EnumerateHistory();
 
 // ---- Permissions ----------------------------------------------------------

@@ -21,22 +21,15 @@ constexpr char kTimeZone[] = "IST-5:30";
 
 class UrlhistoryKonqueror : public fixture::DesktopBrowserTest {
 protected:
-    UrlhistoryKonqueror() {
+    UrlhistoryKonqueror()
+        : DesktopBrowserTest("konqueror", {"TZ=" + std::string(kTimeZone),
+                                           "QTWEBENGINE_CHROMIUM_FLAGS=" + fixture::QtWebEngineOfflineFlags()}) {
         m_scratch.SetEnv("TZ", kTimeZone);
         // No proxy for KIO: its other settings made it look up names and
         // fetch icons through the proxy. No preloaded instance is kept.
         fixture::WriteFile(m_scratch.InHome(".config/kioslaverc"), "[Proxy Settings]\nProxyType=0\n");
         fixture::WriteFile(m_scratch.InHome(".config/konquerorrc"),
                            "[Reusing]\nAlwaysHavePreloaded=false\nPreloadOnStartup=false\n");
-    }
-
-    std::string Log() const { return m_scratch.Root() + "/konqueror.log"; }
-
-    std::vector<std::string> Environment() const {
-        std::vector<std::string> env = DesktopEnvironment();
-        env.push_back("TZ=" + std::string(kTimeZone));
-        env.push_back("QTWEBENGINE_CHROMIUM_FLAGS=" + fixture::QtWebEngineOfflineFlags());
-        return env;
     }
 
     // One entry per URL, its title and time replaced at each visit: the
@@ -49,31 +42,23 @@ protected:
     // (its guard against long URLs): the page with the 2000-character title
     // keeps the first.
     std::vector<fixture::ExpectedRecord> KonquerorRecords() const {
-        return {
-            fixture::AsDeclared(page::kNonAsciiTitle),
-            UrlWithoutSchemeAsTitle(page::kEmptyTitle),
-            UrlWithoutSchemeAsTitle(page::kNoTitle),
-            {page::kLongTitle, u""},
-            fixture::AsDeclared(page::kEmojiTitle),
-            {page::kRedirect, u""},
-            fixture::AsDeclared(page::kRedirectTarget),
-            fixture::AsDeclared(page::kVisitedTwice),
-        };
+        return fixture::RecordsOfTheVisits([this](const std::string& path) {
+            if (path == page::kLongTitle || path == page::kRedirect) return std::u16string();
+            const std::u16string declared = fixture::DeclaredTitle(path);
+            return declared.empty() ? UrlWithoutSchemeAsTitle(path) : declared;
+        });
     }
 };
 
 TEST_F(UrlhistoryKonqueror, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string konqueror = Require("konqueror", "konqueror");
-    const std::string xdotool = Require("xdotool", "xdotool");
-    ASSERT_FALSE(konqueror.empty() || xdotool.empty());
+    ASSERT_FALSE(konqueror.empty());
     // Without a URL: one on its command line, even about:blank, would be
     // taken for a web search.
-    fixture::ChildProcess browser({konqueror}, Environment(), Log());
-    fixture::BrowserWindow window(xdotool, browser.Pid(), "konqueror", Environment(), m_scratch.Root() + "/xdotool.log");
-    ASSERT_TRUE(window.AwaitShown()) << "see " << Log();
+    ASSERT_TRUE(StartWithItsWindow(konqueror, "konqueror"));
     // Its times are in milliseconds.
     ASSERT_TRUE(VisitInTurn(KonquerorRecords(), 1ms, [&](const std::string& url) {
-        EXPECT_TRUE(window.Open(url)) << url << "; see " << Log();
+        EXPECT_TRUE(m_window->Open(url)) << url << "; see " << Log();
     }));
     ExpectDelivered(KonquerorRecords());
 
@@ -82,9 +67,9 @@ TEST_F(UrlhistoryKonqueror, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     // loading. ctrl+q during a load made Konqueror crash (SIGSEGV while
     // destroying the web view) in about one run of five, so Escape first
     // stops any load still running; the entry keeps its title.
-    ASSERT_TRUE(window.Press({"Escape"}));
-    ASSERT_TRUE(window.Press({"ctrl+q"}));
-    EXPECT_EQ(browser.Wait(60s), std::optional<int>(0)) << "see " << Log();
+    ASSERT_TRUE(m_window->Press({"Escape"}));
+    ASSERT_TRUE(m_window->Press({"ctrl+q"}));
+    EXPECT_EQ(m_browser->Wait(60s), std::optional<int>(0)) << "see " << Log();
     ExpectDelivered(KonquerorRecords());
 }
 

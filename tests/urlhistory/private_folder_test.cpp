@@ -24,7 +24,7 @@ namespace {
 using fixture::Browser;
 using fixture::Row;
 
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
+using fixture::kT;
 
 // A process id that no process has: a child's, once it has ended.
 pid_t EndedProcessId() {

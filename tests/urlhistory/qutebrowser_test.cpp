@@ -18,22 +18,22 @@ namespace page = fixture::page;
 // every start; an empty or missing title is stored as ''; a redirect's
 // source has only a redirect visit (with the target's title), so no record.
 const std::vector<fixture::ExpectedRecord>& QutebrowserRecords() {
-    static const std::vector<fixture::ExpectedRecord> records = {
-        {"about:blank", u"about:blank"},
-        fixture::AsDeclared(page::kNonAsciiTitle),
-        {page::kEmptyTitle, u""},
-        {page::kNoTitle, u""},
-        fixture::AsDeclared(page::kLongTitle),
-        fixture::AsDeclared(page::kEmojiTitle),
-        fixture::AsDeclared(page::kRedirectTarget),
-        fixture::AsDeclared(page::kVisitedTwice),
-    };
+    static const std::vector<fixture::ExpectedRecord> records = [] {
+        std::vector<fixture::ExpectedRecord> all = {{"about:blank", u"about:blank"}};
+        for (fixture::ExpectedRecord& visited :
+             fixture::RecordsOfTheVisits([](const std::string& path) -> std::optional<std::u16string> {
+                 if (path == page::kRedirect) return std::nullopt;
+                 return fixture::DeclaredTitle(path);
+             }))
+            all.push_back(std::move(visited));
+        return all;
+    }();
     return records;
 }
 
 class UrlhistoryQutebrowser : public fixture::DesktopBrowserTest {
 protected:
-    UrlhistoryQutebrowser() {
+    UrlhistoryQutebrowser() : DesktopBrowserTest("qutebrowser") {
         const std::string data = URLHISTORY_TEST_DATA_DIR;
         fixture::WriteFile(m_scratch.InHome(".config/qutebrowser/config.py"),
                            fixture::ReadFile(data + "/qutebrowser-offline-config.py"));
@@ -43,25 +43,19 @@ protected:
     }
 
     std::string History() const { return m_scratch.InHome(".local/share/qutebrowser/history.sqlite"); }
-    std::string Log() const { return m_scratch.Root() + "/qutebrowser.log"; }
-
-    // A second qutebrowser hands the command to the running one and exits.
-    void Command(const std::string& program, const std::string& command) {
-        fixture::ChildProcess client({program, command}, DesktopEnvironment(), Log());
-        EXPECT_EQ(client.Wait(60s), std::optional<int>(0)) << command << "; see " << Log();
-    }
 };
 
 TEST_F(UrlhistoryQutebrowser, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     const std::string qutebrowser = Require("qutebrowser", "qutebrowser");
     ASSERT_FALSE(qutebrowser.empty());
-    fixture::ChildProcess browser({qutebrowser}, DesktopEnvironment(), Log());
+    fixture::ChildProcess browser({qutebrowser}, Environment(), Log());
     // Its start page is recorded once it is up and takes commands; a command
     // sent before would start a second browser.
     ASSERT_TRUE(AwaitRecord("about:blank", u"about:blank", m_started, 60s)) << "see " << Log();
-    // atime is in whole seconds.
+    // atime is in whole seconds. A second qutebrowser hands each command to
+    // the running one and exits.
     ASSERT_TRUE(VisitInTurn(QutebrowserRecords(), 1000ms,
-                            [&](const std::string& url) { Command(qutebrowser, ":open " + url); }));
+                            [&](const std::string& url) { RunToEnd({qutebrowser, ":open " + url}); }));
 
     // While it runs: no lock, and the visits are in its write-ahead log.
     EXPECT_FALSE(fixture::HeldUnderExclusiveLock(History()));
@@ -70,7 +64,7 @@ TEST_F(UrlhistoryQutebrowser, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     EXPECT_GT(log.st_size, 0);
     ExpectDelivered(QutebrowserRecords());
 
-    Command(qutebrowser, ":quit");
+    RunToEnd({qutebrowser, ":quit"});
     EXPECT_EQ(browser.Wait(60s), std::optional<int>(0)) << "see " << Log();
     // A clean quit folds the log into the database and removes it.
     EXPECT_NE(stat((History() + "-wal").c_str(), &log), 0);

@@ -19,10 +19,6 @@ using namespace std::chrono_literals;
 
 // ---- The test pages -------------------------------------------------------
 
-std::u16string AsciiToUtf16(const std::string& ascii) {
-    return {ascii.begin(), ascii.end()};
-}
-
 namespace {
 
 std::u16string LongTitle() {
@@ -74,16 +70,26 @@ std::u16string DeclaredTitle(const std::string& path) {
     throw std::logic_error("no test page " + path);
 }
 
-ExpectedRecord AsDeclared(const std::string& page) {
-    return {page, DeclaredTitle(page)};
-}
-
 const std::vector<std::string>& VisitSequence() {
     static const std::vector<std::string> sequence = {
         page::kVisitedTwice, page::kNonAsciiTitle, page::kEmptyTitle, page::kNoTitle,
         page::kLongTitle,    page::kEmojiTitle,    page::kRedirect,   page::kVisitedTwice,
     };
     return sequence;
+}
+
+std::vector<ExpectedRecord> RecordsOfTheVisits(const TitleRule& rule) {
+    std::vector<std::string> lastVisited;  // each page once, where its last visit puts it
+    for (const std::string& path : VisitSequence()) {
+        for (const std::string& reached : {path, LandingPage(path)}) {
+            std::erase(lastVisited, reached);
+            lastVisited.push_back(reached);
+        }
+    }
+    std::vector<ExpectedRecord> records;
+    for (const std::string& path : lastVisited)
+        if (const std::optional<std::u16string> title = rule(path)) records.push_back({path, *title});
+    return records;
 }
 
 // ---- Time -----------------------------------------------------------------
@@ -137,13 +143,13 @@ std::vector<std::string> RealBrowserTest::VisitUrls() const {
     return urls;
 }
 
-ExpectedRecord RealBrowserTest::UrlAsTitle(const std::string& page) const {
-    return {page, AsciiToUtf16(Url(page))};
+std::u16string RealBrowserTest::UrlAsTitle(const std::string& page) const {
+    return AsciiToUtf16(Url(page));
 }
 
-ExpectedRecord RealBrowserTest::UrlWithoutSchemeAsTitle(const std::string& page) const {
+std::u16string RealBrowserTest::UrlWithoutSchemeAsTitle(const std::string& page) const {
     const std::string url = Url(page);
-    return {page, AsciiToUtf16(url.substr(url.find("://") + 3))};
+    return AsciiToUtf16(url.substr(url.find("://") + 3));
 }
 
 std::vector<Record> RealBrowserTest::Records(const std::vector<ExpectedRecord>& table) const {
@@ -176,11 +182,10 @@ std::vector<Record> RealBrowserTest::Sorted(std::vector<Record> records) {
 }
 
 void RealBrowserTest::ExpectDelivered(const std::vector<ExpectedRecord>& table) const {
-    StderrCapture stderrCapture;
     const Enumeration result = EnumerateHistory();
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(WithoutTimes(result.records), Records(table));
-    EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
 }
 
 std::vector<Record> RealBrowserTest::AwaitWhileLocked(const std::string& database, const std::vector<Record>& expected,
@@ -189,7 +194,7 @@ std::vector<Record> RealBrowserTest::AwaitWhileLocked(const std::string& databas
     std::vector<Record> records;
     for (;;) {
         const bool lockedBefore = HeldUnderExclusiveLock(database);
-        StderrCapture ignored;  // a copy may be torn while the browser writes
+        // Its stderr is passed over: a copy may be torn while the browser writes.
         records = EnumerateHistory().records;
         const bool lockedAfter = HeldUnderExclusiveLock(database);
         if (lockedBefore && lockedAfter && Sorted(WithoutTimesQuietly(records)) == Sorted(expected)) break;
@@ -227,7 +232,7 @@ bool RealBrowserTest::AwaitRecord(const std::string& url, const std::u16string& 
     const std::u16string wantedUrl = AsciiToUtf16(url);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        StderrCapture ignored;  // a copy may be torn while the browser writes
+        // Its stderr is passed over: a copy may be torn while the browser writes.
         const std::vector<Record> records = EnumerateHistory().records;
         if (std::any_of(records.begin(), records.end(), [&](const Record& r) {
                 return r.url == wantedUrl && r.title == title && r.lastVisited >= since;
@@ -259,14 +264,34 @@ std::vector<std::string> Appended(std::vector<std::string> env, const std::vecto
 
 }  // namespace
 
-DesktopBrowserTest::DesktopBrowserTest()
+DesktopBrowserTest::DesktopBrowserTest(const std::string& name, std::vector<std::string> more)
     : m_display(BrowserEnvironment(m_scratch), m_scratch.Root() + "/xvfb.log"),
       m_bus(m_scratch.RuntimeDir(),
             Appended(BrowserEnvironment(m_scratch),
                      {"XDG_RUNTIME_DIR=" + m_scratch.RuntimeDir(), "DISPLAY=" + m_display.Name()}),
-            m_scratch.Root() + "/dbus.log") {}
+            m_scratch.Root() + "/dbus.log"),
+      m_log(m_scratch.Root() + "/" + name + ".log"),
+      m_more(std::move(more)) {}
 
-std::vector<std::string> DesktopBrowserTest::DesktopEnvironment() const {
+bool DesktopBrowserTest::RunToEnd(const std::vector<std::string>& command) const {
+    const std::optional<int> status = ChildProcess(command, Environment(), m_log).Wait(60s);
+    if (status == std::optional<int>(0)) return true;
+    ADD_FAILURE() << command[0] << " did not succeed (" << (status ? "status " + std::to_string(*status) : "still running")
+                  << "); see " << m_log;
+    return false;
+}
+
+bool DesktopBrowserTest::StartWithItsWindow(const std::string& program, const std::string& windowClass) {
+    const std::string xdotool = Require("xdotool", "xdotool");
+    if (xdotool.empty()) return false;
+    m_browser.emplace(std::vector<std::string>{program}, Environment(), m_log);
+    m_window.emplace(xdotool, m_browser->Pid(), windowClass, Environment(), m_scratch.Root() + "/xdotool.log");
+    if (m_window->AwaitShown()) return true;
+    ADD_FAILURE() << "no window of " << program << " showed; see " << m_log;
+    return false;
+}
+
+std::vector<std::string> DesktopBrowserTest::Environment() const {
     std::vector<std::string> env = Appended(BrowserEnvironment(m_scratch), {
         "XDG_STATE_HOME=" + m_scratch.InHome(".local/state"),
         "XDG_RUNTIME_DIR=" + m_scratch.RuntimeDir(),
@@ -277,7 +302,7 @@ std::vector<std::string> DesktopBrowserTest::DesktopEnvironment() const {
         "no_proxy=127.0.0.1",
     });
     if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
-    return env;
+    return Appended(env, m_more);
 }
 
 }  // namespace fixture

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,14 @@ struct ExpectedRecord {
     std::string page;
     std::u16string title;
 };
-// A page's record with the title it declares.
-ExpectedRecord AsDeclared(const std::string& page);
 
-// Text that is ASCII (a URL here) as UTF-16.
-std::u16string AsciiToUtf16(const std::string& ascii);
+// A browser's rule for the record it keeps of a page it visited: the title
+// it stores, or nothing when it keeps no record of the page.
+using TitleRule = std::function<std::optional<std::u16string>(const std::string& page)>;
+
+// The records a browser keeps of VisitSequence() by its rule, in the order
+// of the pages' last visits, a redirect's source just before its target.
+std::vector<ExpectedRecord> RecordsOfTheVisits(const TitleRule& rule);
 
 // ---- Time -----------------------------------------------------------------
 
@@ -87,11 +91,11 @@ protected:
     std::string Url(const std::string& page) const;
     // VisitSequence() as URLs.
     std::vector<std::string> VisitUrls() const;
-    // A page's record with its URL as the title, as browsers store a page
-    // without one: the whole URL (GNOME Web), or without the scheme
-    // (QtWebEngine's name for it: Falkon, Konqueror).
-    ExpectedRecord UrlAsTitle(const std::string& page) const;
-    ExpectedRecord UrlWithoutSchemeAsTitle(const std::string& page) const;
+    // A page's URL as the title, as browsers store a page without one: the
+    // whole URL (GNOME Web), or without the scheme (QtWebEngine's name for
+    // it: Falkon, Konqueror).
+    std::u16string UrlAsTitle(const std::string& page) const;
+    std::u16string UrlWithoutSchemeAsTitle(const std::string& page) const;
     // The records of a browser's expectation table, without times.
     std::vector<Record> Records(const std::vector<ExpectedRecord>& table) const;
 
@@ -136,16 +140,34 @@ protected:
 // display and a private session bus.
 class DesktopBrowserTest : public RealBrowserTest {
 protected:
-    DesktopBrowserTest();
+    // name: the browser's, for its log (<name>.log in the scratch folder);
+    // more: the variables its environment has besides the desktop's.
+    explicit DesktopBrowserTest(const std::string& name, std::vector<std::string> more = {});
 
     // BrowserEnvironment plus the runtime folder, the display, the bus, the
     // proxy variables that send everything but 127.0.0.1 to a dead port,
-    // and QtWebEngine's sandbox switched off when running as root (it
-    // refuses to start as root with it).
-    std::vector<std::string> DesktopEnvironment() const;
+    // QtWebEngine's sandbox switched off when running as root (it refuses to
+    // start as root with it), and the browser's own.
+    std::vector<std::string> Environment() const;
+    // Where the browser and the commands run in its environment write.
+    std::string Log() const { return m_log; }
+    // Runs a command in the browser's environment to its end (a second
+    // instance that hands a URL to the running one): true when it ends with
+    // status 0, otherwise a failure that names the log.
+    bool RunToEnd(const std::vector<std::string>& command) const;
+    // Starts program (a full path) without arguments and waits until its
+    // window of that class shows: then m_browser and m_window are the two.
+    // False, with a failure, when xdotool is missing or no window showed.
+    bool StartWithItsWindow(const std::string& program, const std::string& windowClass);
 
     VirtualDisplay m_display;
     SessionBus m_bus;
+    std::optional<ChildProcess> m_browser;  // stopped before the display and the bus
+    std::optional<BrowserWindow> m_window;
+
+private:
+    std::string m_log;
+    std::vector<std::string> m_more;
 };
 
 }  // namespace fixture

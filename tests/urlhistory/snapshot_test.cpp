@@ -24,7 +24,7 @@ using fixture::Record;
 using fixture::Row;
 using fixture::Ticks;
 
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
+using fixture::kT;
 constexpr fixture::UnixMicros kChromiumT = kT + fixture::kMicrosFrom1601To1970;
 
 const char* const kFirefoxIni = ".mozilla/firefox/profiles.ini";
@@ -150,14 +150,13 @@ TEST_P(UrlhistoryLockedStore, IsReadWithoutTouchingTheBrowsersFiles) {
     }
     const auto filesBefore = fixture::FilesBelow(profile);
 
-    fixture::StderrCapture stderrCapture;
     const fixture::Enumeration result = fixture::EnumerateHistory();
 
     std::vector<Record> expected = RecordsOf(kCommitted);
     for (const Record& r : RecordsOf(lockCase.alsoDelivered)) expected.push_back(r);
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records, expected);
-    EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_TRUE(fixture::FilesBelow(profile) == filesBefore) << "the browser's files changed";
     EXPECT_TRUE(fixture::HeldUnderExclusiveLock(database));
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
@@ -268,9 +267,8 @@ TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
                   static_cast<std::size_t>(pageSize), '\0');
     fixture::WriteFile(firefoxDb, bytes);
 
-    fixture::StderrCapture stderrCapture;
     const fixture::Enumeration result = fixture::EnumerateHistory();
-    const std::vector<std::string> lines = stderrCapture.Lines();
+    const std::vector<std::string>& lines = result.stderrLines;
 
     EXPECT_EQ(result.enumResult, S_OK);
     ASSERT_GE(result.records.size(), 3u);

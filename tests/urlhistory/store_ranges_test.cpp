@@ -25,8 +25,8 @@ using fixture::Row;
 using urlhistory::OpenOutcome;
 using urlhistory::StoreFamily;
 
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
-constexpr fixture::UnixMicros kSecond = 1'000'000;
+using fixture::kT;
+using fixture::kSecond;
 constexpr unsigned kReaders = 4;
 
 struct Read {

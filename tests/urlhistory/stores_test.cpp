@@ -17,8 +17,8 @@ using fixture::Record;
 using fixture::Row;
 using fixture::Ticks;
 
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;  // 2023-11-14 22:13:20 UTC
-constexpr fixture::UnixMicros kSecond = 1'000'000;
+using fixture::kT;
+using fixture::kSecond;
 
 struct Store {
     std::string path;  // relative to the home folder
@@ -315,9 +315,8 @@ TEST_P(UrlhistoryStores, DeliversTheExpectedRecordsInOrder) {
         ASSERT_EQ(symlink(link.target.c_str(), path.c_str()), 0) << path;
     }
 
-    fixture::StderrCapture stderrLines;
     const fixture::Enumeration result = fixture::EnumerateHistory();
-    EXPECT_EQ(stderrLines.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
 
     std::vector<Record> expected;
     for (const Expected& e : scenario.expected) expected.push_back(Record{e.url, e.title, Ticks(e.lastVisit)});
@@ -423,13 +422,12 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         const std::string url = "https://example.org/" + root.path;
         const fixture::UnixMicros visited = kT + static_cast<fixture::UnixMicros>(roots.size() - i) * kSecond;
         fixture::WriteStore(root.browser, scratch.InHome(folder + fileName(root.browser)), {{1, url, root.path, visited}});
-        expected.insert(expected.begin(), Record{std::u16string(url.begin(), url.end()),
-                                                 std::u16string(root.path.begin(), root.path.end()), Ticks(visited)});
+        expected.insert(expected.begin(),
+                        Record{fixture::AsciiToUtf16(url), fixture::AsciiToUtf16(root.path), Ticks(visited)});
     }
 
-    fixture::StderrCapture stderrLines;
     const fixture::Enumeration result = fixture::EnumerateHistory();
-    EXPECT_EQ(stderrLines.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records, expected);
 }

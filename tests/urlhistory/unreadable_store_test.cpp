@@ -14,11 +14,10 @@
 namespace {
 
 using fixture::Browser;
+using fixture::kT;
 using fixture::Record;
 using fixture::Row;
 using fixture::ScratchHome;
-
-constexpr fixture::UnixMicros kT = 1'700'000'000'000'000;
 
 const char* const kFirefoxIni = ".mozilla/firefox/profiles.ini";
 const char* const kFirefoxDb = ".mozilla/firefox/p.default/places.sqlite";
@@ -41,6 +40,21 @@ void WriteFirefoxProfile(const ScratchHome& scratch) {
 void FirefoxDatabaseWithBytes(const ScratchHome& scratch, const std::string& bytes) {
     WriteFirefoxProfile(scratch);
     fixture::WriteFile(scratch.InHome(kFirefoxDb), bytes);
+}
+
+// The one record of a store that a case then spoils.
+const std::vector<Row> kOneRecord = {{1, "https://x.example/", "x", kT}};
+
+void FirefoxProfileWithARecord(const ScratchHome& scratch) {
+    WriteFirefoxProfile(scratch);
+    fixture::WriteStore(Browser::Firefox, scratch.InHome(kFirefoxDb), kOneRecord);
+}
+
+// Konqueror's history file of kOneRecord, its bytes spoiled.
+void SpoiledKonquerorHistory(const ScratchHome& scratch, void (*spoil)(std::string& bytes)) {
+    std::string bytes = fixture::KonquerorHistoryBytes(kOneRecord);
+    spoil(bytes);
+    fixture::WriteFile(scratch.InHome(kKonquerorHistory), bytes);
 }
 
 struct BadStore {
@@ -84,13 +98,12 @@ const std::vector<BadStore> kBadStores = {
      [](const ScratchHome& s) {
          // A Chromium database where Firefox's should be.
          WriteFirefoxProfile(s);
-         fixture::WriteStore(Browser::Chromium, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+         fixture::WriteStore(Browser::Chromium, s.InHome(kFirefoxDb), kOneRecord);
      },
      kFirefoxDb, "unknown schema: no table moz_places"},
     {"UnreadableDatabase",
      [](const ScratchHome& s) {
-         WriteFirefoxProfile(s);
-         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+         FirefoxProfileWithARecord(s);
          chmod(s.InHome(kFirefoxDb).c_str(), 0);
      },
      kFirefoxDb, "Permission denied"},
@@ -99,8 +112,8 @@ const std::vector<BadStore> kBadStores = {
      kChromeDb, "not a regular file"},
     {"MalformedProfilesIni",
      [](const ScratchHome& s) {
+         FirefoxProfileWithARecord(s);
          fixture::WriteFile(s.InHome(kFirefoxIni), "[Profile0\nName=p\nIsRelative=1\nPath=p.default\n");
-         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
      },
      kFirefoxIni, "malformed profiles.ini: line 1: unterminated section"},
     {"ProfilesIniNotText",
@@ -108,15 +121,13 @@ const std::vector<BadStore> kBadStores = {
      kFirefoxIni, "malformed profiles.ini: not a text file"},
     {"UnreadableProfilesIni",
      [](const ScratchHome& s) {
-         WriteFirefoxProfile(s);
-         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+         FirefoxProfileWithARecord(s);
          chmod(s.InHome(kFirefoxIni).c_str(), 0);
      },
      kFirefoxIni, "Permission denied"},
     {"WalIsASymlinkLoop",
      [](const ScratchHome& s) {
-         WriteFirefoxProfile(s);
-         fixture::WriteStore(Browser::Firefox, s.InHome(kFirefoxDb), {{1, "https://x.example/", "x", kT}});
+         FirefoxProfileWithARecord(s);
          ASSERT_EQ(symlink("places.sqlite-wal", s.InHome(std::string(kFirefoxDb) + "-wal").c_str()), 0);
      },
      kFirefoxDb, "places.sqlite-wal: Too many levels of symbolic links"},
@@ -141,24 +152,14 @@ const std::vector<BadStore> kBadStores = {
      },
      kChromeDb, "unknown schema: urls is not a plain table"},
     {"KonquerorHistoryWithAWrongChecksum",
-     [](const ScratchHome& s) {
-         std::string bytes = fixture::KonquerorHistoryBytes({{1, "https://x.example/", "x", kT}});
-         bytes.back() ^= 0x01;
-         fixture::WriteFile(s.InHome(kKonquerorHistory), bytes);
-     },
+     [](const ScratchHome& s) { SpoiledKonquerorHistory(s, [](std::string& bytes) { bytes.back() ^= 0x01; }); },
      kKonquerorHistory, "damaged Konqueror history: wrong checksum"},
     {"KonquerorHistoryCutShort",
-     [](const ScratchHome& s) {
-         const std::string bytes = fixture::KonquerorHistoryBytes({{1, "https://x.example/", "x", kT}});
-         fixture::WriteFile(s.InHome(kKonquerorHistory), bytes.substr(0, bytes.size() - 5));
-     },
+     [](const ScratchHome& s) { SpoiledKonquerorHistory(s, [](std::string& bytes) { bytes.resize(bytes.size() - 5); }); },
      kKonquerorHistory, "damaged Konqueror history: the data ends early"},
     {"KonquerorHistoryOfAnotherVersion",
-     [](const ScratchHome& s) {
-         std::string bytes = fixture::KonquerorHistoryBytes({{1, "https://x.example/", "x", kT}});
-         bytes[3] = 3;  // the version, a big-endian quint32
-         fixture::WriteFile(s.InHome(kKonquerorHistory), bytes);
-     },
+     // The version is the first field, a big-endian quint32.
+     [](const ScratchHome& s) { SpoiledKonquerorHistory(s, [](std::string& bytes) { bytes[3] = 3; }); },
      kKonquerorHistory, "Konqueror history of version 3, not 4"},
     {"QutebrowserHistoryWithoutItsRedirectColumn",
      [](const ScratchHome& s) {
@@ -177,13 +178,12 @@ TEST_P(UrlhistoryUnreadableStore, IsSkippedWithOneLineAndTheOthersAreDelivered) 
     bad.make(scratch);
     fixture::WriteStore(Browser::Chromium, scratch.InHome(kChromiumDb), {{1, "https://good.example/", "Good", kT}});
 
-    fixture::StderrCapture stderrCapture;
     fixture::Enumeration result;
     {
         fixture::PermissionsEnforced permissions;
         result = fixture::EnumerateHistory();
     }
-    const std::vector<std::string> lines = stderrCapture.Lines();
+    const std::vector<std::string>& lines = result.stderrLines;
 
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records, (std::vector<Record>{{u"https://good.example/", u"Good", fixture::Ticks(kT)}}));
@@ -200,9 +200,8 @@ TEST(UrlhistoryUnreadableStore, EnumUrlsFailsWhenNoStoreFoundCanBeRead) {
     FirefoxDatabaseWithBytes(scratch, "not a database, not at all, not even close to one");
     fixture::WriteFile(scratch.InHome(kChromiumDb), std::string(4096, '\x7f'));
 
-    fixture::StderrCapture stderrCapture;
     const fixture::Enumeration result = fixture::EnumerateHistory();
-    const std::vector<std::string> lines = stderrCapture.Lines();
+    const std::vector<std::string>& lines = result.stderrLines;
 
     EXPECT_TRUE(FAILED(result.enumResult));
     EXPECT_EQ(result.records.size(), 0u);
@@ -224,9 +223,8 @@ TEST(UrlhistoryUnreadableStore, AProfilesIniWithBadLinesStillGivesItsGoodProfile
     fixture::WriteStore(Browser::Firefox, scratch.InHome(".mozilla/firefox/unclosed.default/places.sqlite"),
                         {{1, "https://unclosed.example/", "Unclosed", kT}});
 
-    fixture::StderrCapture stderrCapture;
     const fixture::Enumeration result = fixture::EnumerateHistory();
-    const std::vector<std::string> lines = stderrCapture.Lines();
+    const std::vector<std::string>& lines = result.stderrLines;
 
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records, (std::vector<Record>{{u"https://good.example/", u"Good", fixture::Ticks(kT)}}));
@@ -239,9 +237,9 @@ TEST(UrlhistoryUnreadableStore, AProfilesIniWithBadLinesStillGivesItsGoodProfile
 TEST(UrlhistoryUnreadableStore, OnlyAMalformedProfilesIniAlsoFails) {
     ScratchHome scratch;
     fixture::WriteFile(scratch.InHome(kFirefoxIni), "garbage\n");
-    fixture::StderrCapture stderrCapture;
-    EXPECT_TRUE(FAILED(fixture::EnumerateHistory().enumResult));
-    EXPECT_EQ(stderrCapture.Lines().size(), 1u);
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_TRUE(FAILED(result.enumResult));
+    EXPECT_EQ(result.stderrLines.size(), 1u);
 }
 
 TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistory) {
@@ -251,11 +249,10 @@ TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistory) {
     fixture::MakeDirs(scratch.InHome(".config/chromium/Default"));
     fixture::WriteFile(scratch.InHome(".config/vivaldi/Profile 1/Preferences"), "{}");
 
-    fixture::StderrCapture stderrCapture;
     const fixture::Enumeration result = fixture::EnumerateHistory();
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records.size(), 0u);
-    EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
 }
 
