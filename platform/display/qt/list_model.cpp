@@ -10,20 +10,16 @@
 namespace display::qt {
 namespace {
 
-// The list view's column formats (LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER).
-constexpr int kFormatJustifyMask = 0x3;
-constexpr int kFormatRight = 0x1;
-constexpr int kFormatCenter = 0x2;
-
-Qt::Alignment AlignmentOf(int format) {
-    switch (format & kFormatJustifyMask) {
-        case kFormatRight:
+Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
+    switch (alignment) {
+        case ColumnAlignment::Right:
             return Qt::AlignRight | Qt::AlignVCenter;
-        case kFormatCenter:
+        case ColumnAlignment::Center:
             return Qt::AlignHCenter | Qt::AlignVCenter;
-        default:
-            return Qt::AlignLeft | Qt::AlignVCenter;
+        case ColumnAlignment::Left:
+            break;
     }
+    return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 }  // namespace
@@ -37,7 +33,7 @@ ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableMo
 void ListModel::InsertColumn(int index, const ColumnDesc& column) {
     const int at = std::clamp(index, 0, static_cast<int>(columns_.size()));
     const Column added{QString::fromUtf8(column.heading.data(), static_cast<qsizetype>(column.heading.size())),
-                       AlignmentOf(column.format)};
+                       AlignmentOf(column.alignment)};
     beginInsertColumns(QModelIndex(), at, at);
     columns_.insert(columns_.begin() + at, added);
     endInsertColumns();
