@@ -45,7 +45,7 @@ struct WindowDesc {
     bool visible = false;
     bool hasCaption = false;
     bool hasSystemMenu = false;  // a close button
-    bool minimizeBox = false;    // a minimise button (a top-level window's WS_MINIMIZEBOX)
+    bool minimizeBox = false;    // a minimise button (for a top-level window with a caption)
     bool border = false;
     bool modalFrame = false;
     bool appWindow = false;  // shown in the task bar
@@ -155,7 +155,7 @@ public:
     virtual void RowsInserted(WindowId list, int first, int count) = 0;
     virtual void RowsChanged(WindowId list, int first, int last) = 0;
 
-    // Rows [first, first + count) were removed (LVM_DELETEITEM, LVM_DELETEALLITEMS).
+    // Rows [first, first + count) were removed.
     virtual void RowsRemoved(WindowId list, int first, int count) = 0;
     // The row under a point of the list's client area (pixels), or -1 when the
     // point is on no row. Only the driver knows its header height, row height

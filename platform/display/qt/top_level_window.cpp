@@ -43,9 +43,9 @@ std::optional<Key> DialogKeyOf(const QKeyEvent& event) {
 }
 
 Qt::WindowFlags FlagsFor(const WindowDesc& desc) {
-    // The buttons the window's styles ask for: a minimise button with
-    // WS_MINIMIZEBOX, a close button with a system menu. Never a maximise
-    // button: the fixed size keeps the frame from resizing.
+    // The buttons the window asks for: a minimise button, and a close
+    // button with a system menu. Never a maximise button: the fixed size
+    // keeps the frame from resizing.
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (desc.hasCaption) {
         flags |= Qt::WindowTitleHint;
