@@ -1,7 +1,7 @@
 // The dialog manager: dialogs built from templates, the modal loop, the
 // default dialog procedure, and message boxes.
-#include "internal/display_values.h"
-#include "internal/window_system.h"
+#include "display_values.h"
+#include "window_system.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "internal/display_values.h"
+#include "display_values.h"
 
 namespace win32 {
 

@@ -1,7 +1,7 @@
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include "display_binding.h"
-#include "internal/display_values.h"
+#include "display_values.h"
 
 #include <algorithm>
 #include <cctype>

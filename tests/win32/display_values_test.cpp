@@ -2,7 +2,7 @@
 // message box's type, the answers, column formats and keys, and that
 // MessageBox and the list view hand the driver the translated values.
 #include "headless_fixture.h"
-#include "internal/display_values.h"
+#include "display_values.h"
 
 namespace win32_testing {
 namespace {
