@@ -111,13 +111,19 @@ protected:
         driver->CreateWindow(kDialog, desc, nullptr);
     }
 
-    // The program's list: "Title" 200, "Url" 400, "Last Access" 110, left-aligned.
-    void CreateList(Rect bounds = kListBounds) {
+    // A visible list view in the dialog.
+    static WindowDesc ListDesc(Rect bounds = kListBounds) {
         WindowDesc desc;
         desc.kind = WindowKind::ListView;
         desc.parent = kDialog;
         desc.bounds = bounds;
         desc.visible = true;
+        return desc;
+    }
+
+    // The program's list: "Title" 200, "Url" 400, "Last Access" 110, left-aligned.
+    void CreateList(Rect bounds = kListBounds) {
+        WindowDesc desc = ListDesc(bounds);
         desc.border = true;
         driver->CreateWindow(kList, desc, &rows);
         driver->InsertColumn(kList, 0, {"Title", 200, ColumnAlignment::Left});

@@ -31,12 +31,7 @@ protected:
         DriverTest::SetUp();
         previousHandler_ = qInstallMessageHandler(&FailOnTesterReport);
         CreateDialog(true);
-        WindowDesc desc;
-        desc.kind = WindowKind::ListView;
-        desc.parent = kDialog;
-        desc.bounds = kListBounds;
-        desc.visible = true;
-        driver->CreateWindow(kList, desc, &table_);
+        driver->CreateWindow(kList, ListDesc(), &table_);
         auto* list = WidgetOf<QTableView>(kList);
         ASSERT_NE(list, nullptr);
         model_ = list->model();
