@@ -42,11 +42,19 @@ const DIALOG_TEMPLATE kTestDialog = {
     "Test dialog", 8, 400, 0, 0, "MS Shell Dlg", kTestItems, 1,
 };
 
+// A version block whose InternalName names the program: the application's
+// name when it is given none.
+const VERSION_STRING kTestVersionStrings[] = {{"InternalName", "Probe"}};
+const VERSION_INFO kTestVersion = {
+    {1, 0, 0, 0}, {1, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, "040904b0", kTestVersionStrings, 1, 0x0409, 1200,
+};
+
 void RegisterTestDialog() {
     static const RESOURCE_ENTRY entries[] = {
         {RT_DIALOG, MAKEINTRESOURCE(IDD_TEST_DIALOG), 0x0409, &kTestDialog, sizeof kTestDialog},
+        {RT_VERSION, MAKEINTRESOURCE(1), 0x0409, &kTestVersion, sizeof kTestVersion},
     };
-    RegisterResources(entries, 1);
+    RegisterResources(entries, 2);
 }
 
 // ---- The fixture: a fresh headless window system per test -----------------------------------
@@ -330,7 +338,7 @@ TEST_F(AfxWindow, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
         void (*end)(HeadlessDriver& driver, HWND dialog);
     } cases[] = {
         {"close button", [](HeadlessDriver& d, HWND h) { d.QueueClose(reinterpret_cast<display::WindowId>(h)); }},
-        {"Escape", [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), VK_ESCAPE); }},
+        {"Escape", [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), display::Key::Escape); }},
     };
     // The dialog must end by the input, not by the driver closing an idle
     // dialog: an idle step that would run first stays unused.
@@ -406,8 +414,8 @@ TEST_F(AfxWindow, CommandRoutesFromTheDialogToTheApplication) {
         EXPECT_EQ(dlg.ownCommands, c.ownCommands);
         ASSERT_EQ(Boxes().size(), before + c.helpBoxes);
         if (c.helpBoxes == 1) {
-            EXPECT_EQ(Boxes().back().text, "No help is available for Velmora.");
-            EXPECT_EQ(Boxes().back().caption, "Velmora");
+            EXPECT_EQ(Boxes().back().text, "No help is available for Probe.");
+            EXPECT_EQ(Boxes().back().caption, "Probe");
         }
     }
 }
@@ -459,8 +467,9 @@ TEST_F(AfxWindow, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoesOn
         EXPECT_EQ(::SendMessage(hWnd, WM_PAINT, 0, 0), 0);
         ASSERT_EQ(Boxes().size(), before + 1);
         EXPECT_EQ(Boxes().back().text, c.text);
-        EXPECT_EQ(Boxes().back().caption, "Velmora");
-        EXPECT_EQ(Boxes().back().type, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(Boxes().back().caption, "Probe");
+        EXPECT_EQ(Boxes().back().buttons, display::MessageBoxButtons::Ok);
+        EXPECT_EQ(Boxes().back().icon, display::MessageBoxIcon::Error);
         // The window and its object carry on.
         wnd.thrower = nullptr;
         const int paints = wnd.paints;
@@ -496,9 +505,9 @@ TEST_F(AfxWindow, MessageBoxIsCaptionedWithTheApplicationsName) {
         bool withApp;
         const char* caption;
     } cases[] = {
-        {"application given no name", NULL, true, "Velmora"},
+        {"application given no name", NULL, true, "Probe"},  // the version block's InternalName
         {"application with a name", "Other", true, "Other"},
-        {"no application object", NULL, false, "Velmora"},
+        {"no application object", NULL, false, "Probe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

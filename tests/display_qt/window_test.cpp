@@ -1,4 +1,5 @@
 // Top-level windows: frame, icons, input reported to the window system, paint.
+#include "program_name.h"
 #include "driver_fixture.h"
 
 #include <QAccessible>
@@ -206,9 +207,9 @@ TEST_F(DisplayQtWindow, ModalLoopWaitDeliversTheNextInput) {
 TEST_F(DisplayQtWindow, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     struct Case {
         Qt::Key key;
-        unsigned virtualKey;
+        Key reported;
     };
-    const Case cases[] = {{Qt::Key_Escape, 0x1B}, {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D}};
+    const Case cases[] = {{Qt::Key_Escape, Key::Escape}, {Qt::Key_Return, Key::Return}, {Qt::Key_Enter, Key::Return}};
     CreateDialog(true);
     CreateList();
     InsertRowsAtTop(3);
@@ -216,14 +217,14 @@ TEST_F(DisplayQtWindow, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     auto* list = WidgetOf<QTableView>(kList);
     ASSERT_NE(list, nullptr);
     for (const Case& each : cases) {
-        SCOPED_TRACE(each.virtualKey);
+        SCOPED_TRACE(each.key);
         sink.events.clear();
         // Pressed in the list, which has the focus, as a user would.
         QTest::keyClick(list, each.key);
         const std::vector<Event> keys = sink.Of(Kind::KeyDown);
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0].window, kDialog);
-        EXPECT_EQ(keys[0].key, each.virtualKey);
+        EXPECT_EQ(keys[0].key, each.reported);
     }
     sink.events.clear();
     QTest::keyClick(list, Qt::Key_A);
@@ -288,10 +289,13 @@ TEST_F(DisplayQtWindow, ExceptionFromTheWindowSystemStopsAtTheDriver) {
             throw std::runtime_error("no handler for this key");
         }
     };
+    const std::string programName = base::ProgramName();
+    base::SetProgramName("probe-program");  // the line begins with the program's name
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(QTest::keyClick(dialog, Qt::Key_Escape));
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "velmora: exception in a key press: no handler for this key\n");
+    base::SetProgramName(programName);
+    EXPECT_EQ(printed, "probe-program: exception in a key press: no handler for this key\n");
     EXPECT_EQ(sink.Of(Kind::KeyDown).size(), 1u);
 }
 

@@ -2,7 +2,7 @@
 // double-click notification to the parent.
 #include "commctrl.h"
 #include "headless_display.h"
-#include "internal/row_store.h"
+#include "row_store.h"
 
 #include <memory>
 #include <random>
