@@ -52,8 +52,8 @@ CaughtFileException CatchFileException(Action action) {
 // child process).
 class AfxFile : public ::testing::Test {
 protected:
-    fixture::ScratchFolder scratch_;
-    const fs::path dir_{scratch_.Path()};
+    fixture::ScratchFolder m_scratch;
+    const fs::path m_dir{m_scratch.Path()};
 };
 
 // ---- Creating, emptying, writing ---------------------------------------------------
@@ -85,7 +85,7 @@ TEST_F(AfxFile, CreateWritesExactlyTheBytesGivenAndEmptiesAnOldFile) {
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = dir_ / "history.txt";
+        const fs::path path = m_dir / "history.txt";
         if (c.existing != nullptr) WriteFile(path, c.existing);
         else fs::remove(path);
 
@@ -105,7 +105,7 @@ TEST_F(AfxFile, CreateWritesExactlyTheBytesGivenAndEmptiesAnOldFile) {
 
 TEST_F(AfxFile, CreatedFileIsWriteOnlyNotInheritedAndFollowsTheUmask) {
     const mode_t oldMask = ::umask(027);
-    const fs::path path = dir_ / "history.txt";
+    const fs::path path = m_dir / "history.txt";
     CFile file;
     const BOOL opened = file.Open(path.c_str(), kCreateWrite);
     ::umask(oldMask);
@@ -123,7 +123,7 @@ TEST_F(AfxFile, CreatedFileIsWriteOnlyNotInheritedAndFollowsTheUmask) {
 }
 
 TEST_F(AfxFile, DestructorWritesWhatIsBuffered) {
-    const fs::path path = dir_ / "history.txt";
+    const fs::path path = m_dir / "history.txt";
     {
         CFile file(path.c_str(), kCreateWrite);
         file.Write("buffered", 8);
@@ -140,7 +140,7 @@ TEST_F(AfxFile, CloseAndAbortOnAFileNeverOpenedReturnNormally) {
 }
 
 TEST_F(AfxFile, AbortDiscardsTheBuffer) {
-    const fs::path path = dir_ / "history.txt";
+    const fs::path path = m_dir / "history.txt";
     CFile file(path.c_str(), kCreateWrite);
     file.Write("never written", 13);
     file.Abort();
@@ -158,8 +158,8 @@ struct OpenFailure {
 };
 
 TEST_F(AfxFile, OpenFailureFillsTheExceptionWithCauseErrnoAndName) {
-    fs::create_directory(dir_ / "taken");
-    WriteFile(dir_ / "plain", "x");
+    fs::create_directory(m_dir / "taken");
+    WriteFile(m_dir / "plain", "x");
     const OpenFailure cases[] = {
         {"missing directory", "missing/history.txt", CFileException::fileNotFound, ENOENT},
         {"name of a directory", "taken", CFileException::accessDenied, EISDIR},
@@ -167,7 +167,7 @@ TEST_F(AfxFile, OpenFailureFillsTheExceptionWithCauseErrnoAndName) {
     };
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = (dir_ / c.relativePath).string();
+        const std::string path = (m_dir / c.relativePath).string();
         CFile file;
         CFileException error;
         EXPECT_FALSE(file.Open(path.c_str(), kCreateWrite, &error));
@@ -216,7 +216,7 @@ OpenResult OpenAsUnprivilegedUser(const std::string& path) {
 }
 
 TEST_F(AfxFile, OpenInAReadOnlyDirectoryIsAccessDenied) {
-    const fs::path readOnly = dir_ / "readonly";
+    const fs::path readOnly = m_dir / "readonly";
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -282,7 +282,7 @@ TEST_F(AfxFile, WriteBeyondTheFileSizeLimitThrowsWithTheSystemsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = dir_ / "history.txt";
+        const fs::path path = m_dir / "history.txt";
         CFile file;
         ASSERT_TRUE(file.Open(path.c_str(), kCreateWrite));
         CaughtFileException error;
@@ -306,7 +306,7 @@ TEST_F(AfxFile, WriteBeyondTheFileSizeLimitThrowsWithTheSystemsReason) {
 }
 
 TEST_F(AfxFile, DestructorSwallowsAFailedFinalWrite) {
-    const fs::path path = dir_ / "history.txt";
+    const fs::path path = m_dir / "history.txt";
     const std::string record(4000, 'r');
     FileSizeLimit limit(1000);
     EXPECT_NO_THROW({
@@ -324,7 +324,7 @@ TEST_F(AfxFile, WriteOnAClosedFileThrowsInvalidFile) {
 }
 
 TEST_F(AfxFile, OpeningConstructorThrowsOnFailure) {
-    const std::string path = (dir_ / "missing" / "history.txt").string();
+    const std::string path = (m_dir / "missing" / "history.txt").string();
     const CaughtFileException error = CatchFileException([&] { CFile file(path.c_str(), kCreateWrite); });
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->m_cause, CFileException::fileNotFound);

@@ -64,17 +64,17 @@ protected:
     void SetUp() override {
         HeadlessDisplayTest::SetUp();
         RegisterTestDialog();
-        recorder_.handler = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+        m_recorder.SetHandler([](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
             if (message < WM_USER && message != WM_NOTIFY && message != WM_COMMAND && message != WM_QUERYDRAGICON)
                 return false;
             result = kClassResult;
             return true;
-        };
+        });
     }
 
     HWND CreateRecordingWindow() const { return CreateTopLevel("recording", 200, 100); }
     // The recording class's own procedure got the message.
-    bool ClassProcedureSaw(UINT message) const { return !recorder_.Of(message).empty(); }
+    bool ClassProcedureSaw(UINT message) const { return !m_recorder.Of(message).empty(); }
     const std::vector<display::MessageBoxRequest>& Boxes() const { return Driver().MessageBoxes(); }
 };
 
@@ -135,7 +135,7 @@ TEST_F(AfxWindow, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldProced
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wnd.calls.clear();
-        recorder_.Clear();
+        m_recorder.Clear();
         EXPECT_EQ(::SendMessage(hWnd, c.message, 0, 0), c.result);
         if (c.handler != nullptr) EXPECT_EQ(wnd.calls, std::vector<std::string>{c.handler});
         else EXPECT_TRUE(wnd.calls.empty());
@@ -254,7 +254,7 @@ TEST_F(AfxWindow, NotifyEntryMatchesOnlyItsCodeAndControlAndSetsTheResult) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wnd.received.clear();
-        recorder_.Clear();
+        m_recorder.Clear();
         NMHDR header{NULL, c.idFrom, c.code};
         const LRESULT result = ::SendMessage(hWnd, WM_NOTIFY, c.idFrom, reinterpret_cast<LPARAM>(&header));
         if (c.handled) {

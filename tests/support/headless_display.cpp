@@ -8,7 +8,7 @@ void HeadlessDisplayTest::SetUp() {
     auto driver = std::make_unique<display::HeadlessDriver>();
     m_driver = driver.get();
     SetDisplayDriver(std::move(driver));
-    recorder_.Listen();
+    m_recorder.Listen();
 }
 
 void HeadlessDisplayTest::TearDown() {

@@ -26,7 +26,7 @@ protected:
     HWND CreateTopLevel(LPCSTR caption = "Top", int width = 300, int height = 200) const;
     HWND CreateChild(HWND parent, LPCSTR className, int id, int width = 200, int height = 100) const;
 
-    MessageRecorder recorder_;
+    MessageRecorder m_recorder;
 
 private:
     display::HeadlessDriver* m_driver = nullptr;

@@ -188,7 +188,7 @@ LRESULT CALLBACK MessageRecorder::RecordingProc(HWND hwnd, UINT message, WPARAM 
     }
     recorder->m_messages.push_back({hwnd, message, wParam, lParam, delivery});
     LRESULT result = 0;
-    if (recorder->handler && recorder->handler(hwnd, message, wParam, lParam, result)) return result;
+    if (recorder->m_handler && recorder->m_handler(hwnd, message, wParam, lParam, result)) return result;
     ++recorder->m_inDefWindowProc;
     result = DefWindowProcA(hwnd, message, wParam, lParam);
     --recorder->m_inDefWindowProc;

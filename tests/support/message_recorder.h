@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -94,12 +95,14 @@ public:
     }
 
     // Answers a message in place of DefWindowProc: returns true with the
-    // answer in result.
-    std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT& result)> handler;
+    // answer in result. Messages it does not answer go to DefWindowProc.
+    using Handler = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT& result)>;
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
 
 private:
     static LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+    Handler m_handler;
     std::vector<RecordedMessage> m_messages;
     const MSG* m_dispatching = nullptr;  // the message Dispatch hands on, until it arrives
     int m_inDefWindowProc = 0;

@@ -276,7 +276,7 @@ TEST_F(Win32Dialog, EnterPressesOkWhenTheDialogHasIt) {
 
 TEST_F(Win32Dialog, WithNothingToDoTheHeadlessLoopClosesTheDialog) {
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);
-    EXPECT_EQ(recorder_.Of(WM_CLOSE).size(), 0u);  // the dialog is not a recording window
+    EXPECT_EQ(m_recorder.Of(WM_CLOSE).size(), 0u);  // the dialog is not a recording window
     EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
 }
 

@@ -243,7 +243,7 @@ TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
     const HWND window = CreateTopLevel("Painted", 21, 50);
     PAINTSTRUCT paint{};
     BOOL drawnAfterEnd = TRUE;
-    recorder_.handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
+    m_recorder.SetHandler([&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
         if (hwnd != window || message != WM_PAINT) return false;
         const HDC dc = BeginPaint(hwnd, &paint);
         SendMessageA(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -253,12 +253,12 @@ TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
         drawnAfterEnd = DrawIcon(dc, 0, 0, icon);
         result = 0;
         return true;
-    };
+    });
     Driver().QueuePaint(Id(window));
     Driver().ProcessEvents(false);
 
-    ASSERT_EQ(recorder_.Of(WM_PAINT).size(), 1u);
-    EXPECT_EQ(recorder_.Of(WM_ICONERASEBKGND).size(), 1u);
+    ASSERT_EQ(m_recorder.Of(WM_PAINT).size(), 1u);
+    EXPECT_EQ(m_recorder.Of(WM_ICONERASEBKGND).size(), 1u);
     EXPECT_EQ(paint.rcPaint.right, 21);
     EXPECT_EQ(paint.rcPaint.bottom, 50);
     EXPECT_FALSE(drawnAfterEnd);
@@ -270,10 +270,10 @@ TEST_F(Win32Icon, PaintingDrawsIconsIntoThePaintedWindowOnly) {
     EXPECT_EQ(draw.width, 32);
 
     // The default painting draws nothing.
-    recorder_.handler = nullptr;
+    m_recorder.SetHandler(nullptr);
     Driver().QueuePaint(Id(window));
     Driver().ProcessEvents(false);
-    EXPECT_EQ(recorder_.Of(WM_PAINT).size(), 2u);
+    EXPECT_EQ(m_recorder.Of(WM_PAINT).size(), 2u);
     EXPECT_EQ(Driver().IconDraws().size(), 1u);
 }
 

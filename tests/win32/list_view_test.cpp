@@ -242,13 +242,13 @@ TEST_P(Win32ListViewDoubleClick, TheParentIsNotifiedOnceWithTheRowUnderThePoint)
     for (const char* title : {"c", "b", "a"}) InsertItem(0, title);
     std::vector<NMITEMACTIVATE> notes;
     std::vector<WPARAM> ids;
-    recorder_.handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+    m_recorder.SetHandler([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
         if (hwnd == parent_ && message == WM_NOTIFY) {
             notes.push_back(*reinterpret_cast<const NMITEMACTIVATE*>(lParam));
             ids.push_back(wParam);
         }
         return false;
-    };
+    });
     Driver().QueueDoubleClick(Id(list_), GetParam().x, GetParam().y);
     Driver().ProcessEvents(false);
 

@@ -39,7 +39,7 @@ TEST_F(Win32Window, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
 
     EXPECT_TRUE(DestroyWindow(top));
 
-    EXPECT_TRUE(recorder_.Matches(
+    EXPECT_TRUE(m_recorder.Matches(
         {
             {.message = WM_NCCREATE, .window = top},        {.message = WM_CREATE, .window = top},
             {.message = WM_NCCREATE, .window = child},      {.message = WM_CREATE, .window = child},
@@ -77,15 +77,15 @@ struct RefusedCreation {
 class Win32WindowRefusedCreation : public fixture::HeadlessDisplayTest, public ::testing::WithParamInterface<RefusedCreation> {};
 
 TEST_P(Win32WindowRefusedCreation, WindowIsGoneAndTheDriverForgotIt) {
-    recorder_.handler = [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+    m_recorder.SetHandler([](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
         if (message != GetParam().message) return false;
         result = GetParam().answer;
         return true;
-    };
+    });
     EXPECT_EQ(CreateTopLevel(), nullptr);
     ASSERT_EQ(Driver().Windows().size(), 1u);
     EXPECT_TRUE(Driver().Windows().front()->destroyed);
-    EXPECT_EQ(recorder_.Of(WM_NCDESTROY).size(), 1u);
+    EXPECT_EQ(m_recorder.Of(WM_NCDESTROY).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, Win32WindowRefusedCreation,
@@ -127,11 +127,11 @@ TEST_F(Win32Window, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
     ASSERT_NE(g_previous, nullptr);
     EXPECT_EQ(GetWindowLongPtrA(top, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassProc));
 
-    recorder_.Clear();
+    m_recorder.Clear();
     EXPECT_EQ(SendMessageA(top, WM_USER + 1, 0, 0), 99);
-    EXPECT_TRUE(recorder_.Matches({}));
+    EXPECT_TRUE(m_recorder.Matches({}));
     SendMessageA(top, WM_USER + 2, 5, 6);
-    EXPECT_TRUE(recorder_.Matches({{WM_USER + 2, fixture::kWParam | fixture::kLParam, 5, 6, top}}));
+    EXPECT_TRUE(m_recorder.Matches({{WM_USER + 2, fixture::kWParam | fixture::kLParam, 5, 6, top}}));
     EXPECT_TRUE(subclassSaw.Matches({{WM_USER + 1}, {WM_USER + 2}}));
 
     SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
@@ -155,20 +155,20 @@ TEST_F(Win32Window, WindowLongsKeepTheirValues) {
 
 TEST_F(Win32Window, PostedMessagesWaitForTheMessageLoop) {
     const HWND top = CreateTopLevel();
-    recorder_.Clear();
+    m_recorder.Clear();
     EXPECT_TRUE(PostMessageA(top, WM_USER, 1, 0));
     EXPECT_TRUE(PostMessageA(top, WM_USER, 2, 0));
-    EXPECT_TRUE(recorder_.Matches({}));
+    EXPECT_TRUE(m_recorder.Matches({}));
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x1), WM_USER, 0, 0));
 
     MSG msg{};
     EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.wParam, 1u);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    recorder_.Dispatch(msg);
+    m_recorder.Dispatch(msg);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    recorder_.Dispatch(msg);
-    EXPECT_TRUE(recorder_.Matches({
+    m_recorder.Dispatch(msg);
+    EXPECT_TRUE(m_recorder.Matches({
         {WM_USER, fixture::kPosted | fixture::kWParam, 1, 0, top},
         {WM_USER, fixture::kPosted | fixture::kWParam, 2, 0, top},
     }));
@@ -213,7 +213,7 @@ TEST_F(Win32Window, CloseDestroysAnOrdinaryWindow) {
     const HWND top = CreateTopLevel();
     Driver().QueueClose(Id(top));
     Driver().ProcessEvents(false);
-    EXPECT_EQ(recorder_.Of(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(m_recorder.Of(WM_CLOSE).size(), 1u);
     EXPECT_FALSE(IsWindow(top));
 }
 
@@ -223,27 +223,27 @@ TEST_F(Win32Window, SystemCommandsMinimiseRestoreAndClose) {
     const auto& record = *Driver().Find(Id(top));
     using fixture::kDefWindowProc, fixture::kLParam, fixture::kSent, fixture::kWParam;
 
-    recorder_.Clear();
+    m_recorder.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(IsIconic(top));
     EXPECT_EQ(record.state, display::ShowState::Minimized);
-    EXPECT_TRUE(recorder_.Matches({
+    EXPECT_TRUE(m_recorder.Matches({
         {WM_SYSCOMMAND, kSent | kWParam, SC_MINIMIZE},
         {WM_SIZE, kDefWindowProc | kWParam, SIZE_MINIMIZED},
     }));
 
-    recorder_.Clear();
+    m_recorder.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(IsIconic(top));
     EXPECT_EQ(record.state, display::ShowState::Normal);
-    EXPECT_TRUE(recorder_.Matches({
+    EXPECT_TRUE(m_recorder.Matches({
         {WM_SYSCOMMAND, kSent | kWParam, SC_RESTORE},
         {WM_SIZE, kDefWindowProc | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(300, 200)},
     }));
 
-    recorder_.Clear();
+    m_recorder.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(recorder_.Matches({
+    EXPECT_TRUE(m_recorder.Matches({
         {WM_SYSCOMMAND, kSent | kWParam, SC_CLOSE},
         {WM_CLOSE, kDefWindowProc},
         {WM_DESTROY, kDefWindowProc},
@@ -262,8 +262,8 @@ TEST_F(Win32Window, ShowStateFollowsTheDisplayWithoutEchoingBack) {
     Driver().QueueShowState(Id(top), display::ShowState::Minimized);
     Driver().ProcessEvents(false);
     EXPECT_TRUE(IsIconic(top));
-    ASSERT_EQ(recorder_.Of(WM_SIZE).size(), 1u);
-    EXPECT_EQ(recorder_.Of(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
+    ASSERT_EQ(m_recorder.Of(WM_SIZE).size(), 1u);
+    EXPECT_EQ(m_recorder.Of(WM_SIZE)[0].wParam, SIZE_MINIMIZED);
 
     Driver().QueueShowState(Id(top), display::ShowState::Normal);
     Driver().ProcessEvents(false);
@@ -309,7 +309,7 @@ TEST_F(Win32Window, ReplacingTheDriverDestroysTheWindowsLeft) {
     SetDisplayDriver(std::make_unique<display::HeadlessDriver>());
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
-    EXPECT_EQ(recorder_.Of(WM_NCDESTROY).size(), 2u);
+    EXPECT_EQ(m_recorder.Of(WM_NCDESTROY).size(), 2u);
     MSG msg{};
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
