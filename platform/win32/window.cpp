@@ -1,6 +1,6 @@
 // Window classes, creation and destruction, the window's attributes, and
 // message sending, posting and loops.
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include <utility>
 
