@@ -83,8 +83,8 @@ struct Delivered {
 };
 
 // Calls Next(celt) until the end, as a caller that tries again after a
-// failure does (giving up after a few failures in a row).
-void ReadToTheEnd(IEnumSTATURL* records, ULONG celt, Delivered& out) {
+// failure does; false when it gave up after a few failures in a row.
+bool ReadToTheEnd(IEnumSTATURL* records, ULONG celt, Delivered& out) {
     for (int failuresInARow = 0; failuresInARow < 3;) {
         STATURL got[3]{};
         ULONG fetched = 0;
@@ -96,8 +96,9 @@ void ReadToTheEnd(IEnumSTATURL* records, ULONG celt, Delivered& out) {
         }
         failuresInARow = 0;
         out.records.insert(out.records.end(), got, got + fetched);
-        if (hr == S_FALSE) return;
+        if (hr == S_FALSE) return true;
     }
+    return false;
 }
 
 // The records, their strings freed.
@@ -164,6 +165,50 @@ protected:
         }
     }
 
+    // The whole read, from EnumUrls to the enumerator's release, as
+    // CollectHistory does it, with each of its allocations failing in turn.
+    void ExpectEachFailureClean(FailAllocations::Extent extent) {
+        const TaskMemCount taskMemory;
+        const std::size_t points = ForEachAllocationFailure(
+            [&](FailingRun& run) {
+                SCOPED_TRACE(run.Point());
+                fixture::StderrCapture stderrLines;
+                Delivered delivered;
+                IEnumSTATURL* records = nullptr;
+                HRESULT hr = E_UNEXPECTED;
+                bool reachedTheEnd = false;
+                ULONG left = 0;
+                const std::size_t blocks = LiveBlocks();
+                run.Run([&] {
+                    hr = m_history->EnumUrls(&records);
+                    if (records == nullptr) return;
+                    reachedTheEnd = ReadToTheEnd(records, 1, delivered);
+                    left = records->Release();
+                });
+                EXPECT_EQ(LiveBlocks(), blocks);
+                ExpectNoCopyLeft();
+                const std::vector<std::string> lines = stderrLines.Lines();
+                const std::vector<Record> got = Take(delivered.records);
+                EXPECT_EQ(taskMemory.Live(), 0);
+                for (HRESULT failure : delivered.failures) EXPECT_EQ(failure, E_OUTOFMEMORY);
+                if (FAILED(hr)) {
+                    EXPECT_EQ(hr, E_OUTOFMEMORY);
+                    EXPECT_EQ(records, nullptr);
+                    return;
+                }
+                EXPECT_EQ(left, 0u);
+                if (!run.Failed()) {
+                    EXPECT_EQ(got, m_all);
+                    EXPECT_EQ(lines, std::vector<std::string>{});
+                }
+                if (reachedTheEnd) ExpectWholeStoresOrTheirBeginnings(got, lines);
+            },
+            extent);
+        EXPECT_GE(points, 1u);
+        // The service is as good as new.
+        EXPECT_EQ(fixture::EnumerateHistory().records, m_all);
+    }
+
     // No copy of a store is left in the service's temporary folder.
     void ExpectNoCopyLeft() const { EXPECT_EQ(fixture::EntriesOf(m_scratch.TempDir()), std::vector<std::string>{}); }
 
@@ -196,45 +241,16 @@ TEST_F(AllocationFailureTest, CreatingTheServiceFailsWithOutOfMemoryAndKeepsNoth
     EXPECT_GE(points, 1u);
 }
 
-// The whole read, from EnumUrls to the enumerator's release, as
-// CollectHistory does it.
+// Memory that comes back after the failure.
 TEST_F(AllocationFailureTest, EnumUrlsFailsWithOutOfMemoryOrDropsAStoreAndLeavesNoCopy) {
-    const TaskMemCount taskMemory;
-    const std::size_t points = ForEachAllocationFailure([&](FailingRun& run) {
-        SCOPED_TRACE(run.Point());
-        fixture::StderrCapture stderrLines;
-        Delivered delivered;
-        IEnumSTATURL* records = nullptr;
-        HRESULT hr = E_UNEXPECTED;
-        ULONG left = 1;
-        const std::size_t blocks = LiveBlocks();
-        run.Run([&] {
-            hr = m_history->EnumUrls(&records);
-            if (records == nullptr) return;
-            ReadToTheEnd(records, 1, delivered);
-            left = records->Release();
-        });
-        EXPECT_EQ(LiveBlocks(), blocks);
-        ExpectNoCopyLeft();
-        const std::vector<std::string> lines = stderrLines.Lines();
-        const std::vector<Record> got = Take(delivered.records);
-        EXPECT_EQ(taskMemory.Live(), 0);
-        for (HRESULT failure : delivered.failures) EXPECT_EQ(failure, E_OUTOFMEMORY);
-        if (FAILED(hr)) {
-            EXPECT_EQ(hr, E_OUTOFMEMORY);
-            EXPECT_EQ(records, nullptr);
-            return;
-        }
-        EXPECT_EQ(left, 0u);
-        if (!run.Failed()) {
-            EXPECT_EQ(got, m_all);
-            EXPECT_EQ(lines, std::vector<std::string>{});
-        }
-        ExpectWholeStoresOrTheirBeginnings(got, lines);
-    });
-    EXPECT_GE(points, 1u);
-    // The service is as good as new.
-    EXPECT_EQ(fixture::EnumerateHistory().records, m_all);
+    ExpectEachFailureClean(FailAllocations::OnlyThatOne);
+}
+
+// Memory that stays out from the failure on: every call from there fails,
+// or ends early with the stores it could not read said on stderr, and the
+// release still removes the copies and gives back all that was taken.
+TEST_F(AllocationFailureTest, WhenMemoryStaysOutEveryCallFailsCleanlyAndTheReleaseCleansUp) {
+    ExpectEachFailureClean(FailAllocations::AndAllAfter);
 }
 
 // Only the enumerator's thread allocates here (the stores' threads have
@@ -265,42 +281,6 @@ TEST_F(AllocationFailureTest, NextThatCannotCopyARecordLosesNoneAndResetStartsOv
         EXPECT_EQ(taskMemory.Live(), 0);
     });
     EXPECT_GE(points, 1u);
-}
-
-// Memory that stays out from some point on: every call from there fails,
-// or ends early with the stores it could not read said on stderr; the
-// release still removes the copies and gives back all that was taken.
-TEST_F(AllocationFailureTest, WhenMemoryStaysOutEveryCallFailsCleanlyAndTheReleaseCleansUp) {
-    const TaskMemCount taskMemory;
-    const std::size_t points = ForEachAllocationFailure(
-        [&](FailingRun& run) {
-            SCOPED_TRACE(run.Point());
-            fixture::StderrCapture stderrLines;
-            Delivered delivered;
-            IEnumSTATURL* records = nullptr;
-            HRESULT hr = E_UNEXPECTED;
-            const std::size_t blocks = LiveBlocks();
-            run.Run([&] {
-                hr = m_history->EnumUrls(&records);
-                if (records == nullptr) return;
-                ReadToTheEnd(records, 1, delivered);
-                records->Release();
-            });
-            EXPECT_EQ(LiveBlocks(), blocks);
-            ExpectNoCopyLeft();
-            const std::vector<std::string> lines = stderrLines.Lines();
-            const std::vector<Record> got = Take(delivered.records);
-            EXPECT_EQ(taskMemory.Live(), 0);
-            for (HRESULT failure : delivered.failures) EXPECT_EQ(failure, E_OUTOFMEMORY);
-            if (FAILED(hr)) {
-                EXPECT_EQ(hr, E_OUTOFMEMORY);
-                return;
-            }
-            if (delivered.failures.empty()) ExpectWholeStoresOrTheirBeginnings(got, lines);
-        },
-        FailAllocations::AndAllAfter);
-    EXPECT_GE(points, 1u);
-    EXPECT_EQ(fixture::EnumerateHistory().records, m_all);
 }
 
 }  // namespace
