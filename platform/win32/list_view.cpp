@@ -24,6 +24,16 @@ std::string_view TextOf(LPCSTR text) {
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
+// What an item sets of its row: the text, the parameter and the image it has.
+RowChange ChangeOf(const LVITEMA& item) {
+    RowChange change;
+    change.subItem = item.iSubItem;
+    if (item.mask & LVIF_TEXT) change.text = TextOf(item.pszText);
+    if (item.mask & LVIF_PARAM) change.param = item.lParam;
+    if (item.mask & LVIF_IMAGE) change.image = item.iImage;
+    return change;
+}
+
 }  // namespace
 
 std::string_view ListView::CellText(int row, int column) const {
@@ -108,9 +118,7 @@ LRESULT ListView::InsertItem(const LVITEMA& item) {
     const int row = std::min(item.iItem, rows_.Count());
     rows_.Insert(row);
     try {
-        if (item.mask & LVIF_TEXT) rows_.SetCell(row, 0, TextOf(item.pszText));
-        if (item.mask & LVIF_PARAM) rows_.SetParam(row, item.lParam);
-        if (item.mask & LVIF_IMAGE) rows_.SetImage(row, item.iImage);
+        rows_.Change(row, ChangeOf(item));
     } catch (...) {
         rows_.Erase(row);  // no half-made row
         throw;
@@ -124,9 +132,7 @@ BOOL ListView::SetItem(const LVITEMA& item) {
     if (!ValidRow(item.iItem) || !ValidSubItem(item.iSubItem)) return FALSE;
     // Only the item itself (sub-item 0) has a parameter, an image and a state.
     if (item.iSubItem != 0 && (item.mask & (LVIF_PARAM | LVIF_IMAGE | LVIF_STATE))) return FALSE;
-    if (item.mask & LVIF_TEXT) rows_.SetCell(item.iItem, item.iSubItem, TextOf(item.pszText));
-    if (item.mask & LVIF_PARAM) rows_.SetParam(item.iItem, item.lParam);
-    if (item.mask & LVIF_IMAGE) rows_.SetImage(item.iItem, item.iImage);
+    rows_.Change(item.iItem, ChangeOf(item));
     if (item.mask & LVIF_STATE) rows_.SetState(item.iItem, item.state, item.stateMask);
     Driver().RowsChanged(id_, item.iItem, item.iItem);
     return TRUE;

@@ -1,6 +1,7 @@
 #include "row_store.h"
 
 #include <cstring>
+#include <new>
 
 namespace win32 {
 
@@ -55,6 +56,12 @@ char* ByteArena::Allocate(std::size_t size) {
     return bytes;
 }
 
+char* ByteArena::Replace(char* bytes, std::size_t size, std::size_t newSize) {
+    // In place nothing is allocated: the new run starts where the old one did.
+    if (bytes != nullptr && bytes + size == next_ && newSize <= size + left_) Release(bytes, size);
+    return Allocate(newSize);
+}
+
 bool ByteArena::Extend(char* bytes, std::size_t size, std::size_t added) {
     if (bytes == nullptr || bytes + size != next_ || added > left_) return false;
     next_ += added;
@@ -88,7 +95,7 @@ void RowStore::Insert(int index) {
     rows_.insert(rows_.begin() + index, Row{});
 }
 
-void RowStore::Erase(int index) {
+void RowStore::Erase(int index) noexcept {
     Row& row = rows_[static_cast<std::size_t>(index)];
     arena_.Release(row.bytes, row.size);
     liveBytes_ -= row.size;
@@ -113,25 +120,43 @@ std::string_view RowStore::Cell(int row, int subItem) const {
     return found;
 }
 
-void RowStore::SetCell(int row, int subItem, std::string_view text) {
+void RowStore::Change(int row, const RowChange& change) {
     Row& r = rows_[static_cast<std::size_t>(row)];
+    if (change.text && !change.param && !change.image && AppendCell(r, change.subItem, *change.text)) return;
+    // The row written again with the change: parameter, image, cells.
+    std::uint32_t bits = r.bits;
+    scratch_.clear();
+    if (change.param || (bits & kHasParam)) {
+        const LPARAM value = change.param.value_or(Param(row));
+        scratch_.append(reinterpret_cast<const char*>(&value), sizeof value);
+        bits |= kHasParam;
+    }
+    if (change.image || (bits & kHasImage)) {
+        const auto value = static_cast<std::int32_t>(change.image.value_or(Image(row)));
+        scratch_.append(reinterpret_cast<const char*>(&value), sizeof value);
+        bits |= kHasImage;
+    }
     const std::size_t prefix = PrefixSize(r.bits);
-    if (AppendCell(r, subItem, text)) return;
-    scratch_.assign(r.bytes, prefix);
-    int count = 0;
-    ForEachCell(std::string_view(r.bytes + prefix, r.size - prefix), [&](int index, std::string_view old) {
-        const std::string_view keep = index == subItem ? text : old;
-        AppendLength(scratch_, keep.size());
-        scratch_.append(keep);
-        count = index + 1;
-        return true;
-    });
-    for (; count <= subItem; ++count) {  // cells up to this one did not exist yet
-        const std::string_view fill = count == subItem ? text : std::string_view();
-        AppendLength(scratch_, fill.size());
-        scratch_.append(fill);
+    const std::string_view cells(r.bytes + prefix, r.size - prefix);
+    if (!change.text) {
+        scratch_.append(cells);
+    } else {
+        int count = 0;
+        ForEachCell(cells, [&](int index, std::string_view old) {
+            const std::string_view keep = index == change.subItem ? *change.text : old;
+            AppendLength(scratch_, keep.size());
+            scratch_.append(keep);
+            count = index + 1;
+            return true;
+        });
+        for (; count <= change.subItem; ++count) {  // cells up to this one did not exist yet
+            const std::string_view fill = count == change.subItem ? *change.text : std::string_view();
+            AppendLength(scratch_, fill.size());
+            scratch_.append(fill);
+        }
     }
     Store(r);
+    r.bits = bits;
 }
 
 // A cell after the row's last one, on the row written last (a row being
@@ -165,30 +190,11 @@ LPARAM RowStore::Param(int row) const {
     return value;
 }
 
-void RowStore::SetParam(int row, LPARAM value) {
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    scratch_.assign(reinterpret_cast<const char*>(&value), sizeof value);
-    scratch_.append(r.bytes + ((r.bits & kHasParam) ? sizeof(LPARAM) : 0), r.bytes + r.size);
-    r.bits |= kHasParam;
-    Store(r);
-}
-
 int RowStore::Image(int row) const {
     const Row& r = rows_[static_cast<std::size_t>(row)];
     std::int32_t value = 0;
     if (r.bits & kHasImage) std::memcpy(&value, r.bytes + ((r.bits & kHasParam) ? sizeof(LPARAM) : 0), sizeof value);
     return value;
-}
-
-void RowStore::SetImage(int row, int image) {
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    const std::size_t paramSize = (r.bits & kHasParam) ? sizeof(LPARAM) : 0;
-    const auto value = static_cast<std::int32_t>(image);
-    scratch_.assign(r.bytes, paramSize);
-    scratch_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    scratch_.append(r.bytes + PrefixSize(r.bits), r.bytes + r.size);
-    r.bits |= kHasImage;
-    Store(r);
 }
 
 UINT RowStore::State(int row) const {
@@ -202,26 +208,33 @@ void RowStore::SetState(int row, UINT state, UINT mask) {
 }
 
 void RowStore::Store(Row& row) {
-    arena_.Release(row.bytes, row.size);  // reused in place when it was written last
-    liveBytes_ -= row.size;
-    char* bytes = arena_.Allocate(scratch_.size());
+    char* bytes = arena_.Replace(row.bytes, row.size, scratch_.size());
     if (!scratch_.empty()) std::memcpy(bytes, scratch_.data(), scratch_.size());
+    liveBytes_ -= row.size;
     row.bytes = bytes;
     row.size = static_cast<std::uint32_t>(scratch_.size());
     liveBytes_ += row.size;
     CompactIfWasteful();
 }
 
-void RowStore::CompactIfWasteful() {
+void RowStore::CompactIfWasteful() noexcept {
     constexpr std::size_t kSlack = 1 << 20;
     if (arena_.Used() <= 2 * liveBytes_ + kSlack) return;
-    ByteArena fresh;
-    for (Row& row : rows_) {
-        char* bytes = fresh.Allocate(row.size);
-        if (row.size != 0) std::memcpy(bytes, row.bytes, row.size);
-        row.bytes = bytes;
+    // Compacting only gives memory back: when it cannot have the memory it
+    // needs, the rows stay where they are until a later change tries again.
+    try {
+        ByteArena fresh;
+        std::vector<char*> moved;
+        moved.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            char* bytes = fresh.Allocate(row.size);
+            if (row.size != 0) std::memcpy(bytes, row.bytes, row.size);
+            moved.push_back(bytes);
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].bytes = moved[i];
+        arena_ = std::move(fresh);
+    } catch (const std::bad_alloc&) {
     }
-    arena_ = std::move(fresh);
 }
 
 }  // namespace win32
