@@ -394,7 +394,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const Window* window = System().Find(hwnd);
     if (window == nullptr) return 0;
-    if (win32::AnyHookInstalled()) return win32::SendThroughHooks(hwnd, message, wParam, lParam);
+    if (win32::AnyHookInstalled()) return win32::SendThroughHooks(window, hwnd, message, wParam, lParam);
     return window->proc(hwnd, message, wParam, lParam);
 }
 

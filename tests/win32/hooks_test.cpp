@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace win32_testing {
 namespace {
@@ -50,7 +51,8 @@ LRESULT CALLBACK HookProc(int code, WPARAM sentByThisThread, LPARAM lParam) {
     }
     if (Watched(message)) {
         if (code != HC_ACTION || sentByThisThread == 0)
-            event += " (code " + std::to_string(code) + ", sent by this thread " + std::to_string(sentByThisThread) + ")";
+            event += " (code " + std::to_string(code) + ", sent by this thread " +
+                     std::to_string(sentByThisThread) + ")";
         g_events.push_back(event);
         if (auto once = std::exchange(slot.onFirstSeen, nullptr)) once();
     }

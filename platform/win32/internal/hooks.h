@@ -11,9 +11,11 @@ extern int installedHookCount;
 
 inline bool AnyHookInstalled() { return installedHookCount != 0; }
 
-// Sends the message as SendMessageA does, with the calling thread's
-// WH_CALLWNDPROC hooks called before the window procedure and its
-// WH_CALLWNDPROCRET hooks after it.
-LRESULT SendThroughHooks(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+struct Window;
+
+// Sends the message to `window` (the one `hwnd` names) as SendMessageA does,
+// with the calling thread's WH_CALLWNDPROC hooks called before the window
+// procedure and its WH_CALLWNDPROCRET hooks after it.
+LRESULT SendThroughHooks(const Window* window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace win32
