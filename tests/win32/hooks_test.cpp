@@ -13,6 +13,9 @@ namespace {
 
 constexpr UINT kPlain = WM_USER + 1;    // answered 7
 constexpr UINT kNesting = WM_USER + 2;  // sends kPlain to window "two" first, then answered 8
+// Every message of the tests carries these.
+constexpr WPARAM kWParam = 3;
+constexpr LPARAM kLParam = 4;
 
 // Everything the hooks and the windows saw, in order, as text:
 // "A before plain one", "proc plain one", "A after plain one = 7".
@@ -39,20 +42,24 @@ template <int Index>
 LRESULT CALLBACK HookProc(int code, WPARAM sentByThisThread, LPARAM lParam) {
     Slot& slot = g_slots[Index];
     UINT message = 0;
+    bool parametersKept = false;
     std::string event;
     if (slot.kind == WH_CALLWNDPROC) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         message = sent->message;
+        parametersKept = sent->wParam == kWParam && sent->lParam == kLParam;
         event = slot.name + " before " + Describe(message, sent->hwnd);
     } else {
         const auto* returned = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
         message = returned->message;
+        parametersKept = returned->wParam == kWParam && returned->lParam == kLParam;
         event = slot.name + " after " + Describe(message, returned->hwnd) + " = " + std::to_string(returned->lResult);
     }
     if (Watched(message)) {
         if (code != HC_ACTION || sentByThisThread == 0)
             event += " (code " + std::to_string(code) + ", sent by this thread " +
                      std::to_string(sentByThisThread) + ")";
+        if (!parametersKept) event += " (other parameters)";
         g_events.push_back(event);
         if (auto once = std::exchange(slot.onFirstSeen, nullptr)) once();
     }
@@ -68,6 +75,12 @@ Slot& Install(int index, const std::string& name, int kind) {
     slot.handle = SetWindowsHookExA(kind, kHookProcs[index], nullptr, GetCurrentThreadId());
     EXPECT_NE(slot.handle, nullptr);
     return slot;
+}
+
+// A hook of each kind, both called `name`, in the slots `index` and `index + 1`.
+void InstallBoth(int index, const std::string& name) {
+    Install(index, name, WH_CALLWNDPROC);
+    Install(index + 1, name, WH_CALLWNDPROCRET);
 }
 
 void Unhook(Slot& slot) {
@@ -88,10 +101,11 @@ protected:
         two_ = CreateTopLevel("two");
         g_windowNames = {{one_, "one"}, {two_, "two"}};
         g_events.clear();
-        handler_ = [this](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
+        handler_ = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
             if (!Watched(message)) return false;
-            g_events.push_back("proc " + Describe(message, hwnd));
-            if (message == kNesting) SendMessageA(two_, kPlain, 0, 0);
+            g_events.push_back("proc " + Describe(message, hwnd) +
+                               (wParam == kWParam && lParam == kLParam ? "" : " (other parameters)"));
+            if (message == kNesting) SendMessageA(two_, kPlain, kWParam, kLParam);
             result = message == kPlain ? 7 : 8;
             return true;
         };
@@ -104,7 +118,7 @@ protected:
 
     // Sends and logs what SendMessage returned.
     void Send(HWND hwnd, UINT message) {
-        const LRESULT result = SendMessageA(hwnd, message, 0, 0);
+        const LRESULT result = SendMessageA(hwnd, message, kWParam, kLParam);
         g_events.push_back("sent " + Describe(message, hwnd) + " = " + std::to_string(result));
     }
 
@@ -123,35 +137,30 @@ TEST_F(HookTest, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
     const HookCase cases[] = {
         {"a send, with the procedure's result after it",
          [&] {
-             Install(0, "A", WH_CALLWNDPROC);
-             Install(1, "A", WH_CALLWNDPROCRET);
+             InstallBoth(0, "A");
              sendPlain();
          },
          {"A before plain one", "proc plain one", "A after plain one = 7", "sent plain one = 7"}},
         {"a send from inside a procedure, seen inside the outer one",
          [&] {
-             Install(0, "A", WH_CALLWNDPROC);
-             Install(1, "A", WH_CALLWNDPROCRET);
+             InstallBoth(0, "A");
              Send(one_, kNesting);
          },
          {"A before nesting one", "proc nesting one", "A before plain two", "proc plain two", "A after plain two = 7",
           "A after nesting one = 8", "sent nesting one = 8"}},
         {"two hooks of each kind chained by CallNextHookEx, the newest first",
          [&] {
-             Install(0, "A", WH_CALLWNDPROC);
-             Install(1, "A", WH_CALLWNDPROCRET);
-             Install(2, "B", WH_CALLWNDPROC);
-             Install(3, "B", WH_CALLWNDPROCRET);
+             InstallBoth(0, "A");
+             InstallBoth(2, "B");
              sendPlain();
          },
          {"B before plain one", "A before plain one", "proc plain one", "B after plain one = 7", "A after plain one = 7",
           "sent plain one = 7"}},
         {"a hook that does not pass the message on ends its chain, not the send",
          [&] {
-             Install(0, "A", WH_CALLWNDPROC);
-             Install(1, "A", WH_CALLWNDPROCRET);
-             Install(2, "B", WH_CALLWNDPROC).passOn = false;
-             Install(3, "B", WH_CALLWNDPROCRET).passOn = false;
+             InstallBoth(0, "A");
+             InstallBoth(2, "B");
+             g_slots[2].passOn = g_slots[3].passOn = false;
              sendPlain();
          },
          {"B before plain one", "proc plain one", "B after plain one = 7", "sent plain one = 7"}},
@@ -181,9 +190,8 @@ TEST_F(HookTest, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
           "sent nesting one = 8"}},
         {"a posted message, dispatched, is not sent and not seen",
          [&] {
-             Install(0, "A", WH_CALLWNDPROC);
-             Install(1, "A", WH_CALLWNDPROCRET);
-             PostMessageA(one_, kPlain, 0, 0);
+             InstallBoth(0, "A");
+             PostMessageA(one_, kPlain, kWParam, kLParam);
              MSG msg{};
              while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
          },
