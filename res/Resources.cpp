@@ -1,5 +1,6 @@
-// Dialog template 102, icon group 128 and the version block, registered in
-// the process's resource table during static initialisation.
+// Dialog template 102, icon group 128, the version block and the command
+// line's help, registered in the process's resource table during static
+// initialisation.
 #include "Resources.h"
 
 #include "commctrl.h"
@@ -41,6 +42,14 @@ const VERSION_STRING kVersionStrings[] = {
     {"ProductVersion", "1, 0, 0, 1"},
     {"SpecialBuild", ""},
 };
+
+// What `velmora --help` says after its usage line.
+constexpr char kCommandLineHelp[] =
+    "Velmora shows your web browser history in one window: the title, the address\n"
+    "and the time of the last visit of each page, the newest visit on top. It reads\n"
+    "the history of the Firefox and Chromium families and of other Linux browsers\n"
+    "(GNOME Web, Falkon, qutebrowser, Konqueror); `man velmora` lists the folders.\n"
+    "Double-click the list to save every row to history.txt in the current directory.\n";
 
 }  // namespace
 
@@ -92,11 +101,17 @@ struct Registrar {
             {RT_DIALOG, MAKEINTRESOURCE(IDD_MAIN_DIALOG), kLanguage, &kMainDialog, sizeof kMainDialog},
             {RT_GROUP_ICON, MAKEINTRESOURCE(IDI_MAIN_ICON), kLanguage, kMainIconIco, static_cast<DWORD>(kMainIconIcoSize)},
             {RT_VERSION, MAKEINTRESOURCE(VS_VERSION_INFO), kLanguage, &kVersionInfo, sizeof kVersionInfo},
+            {RT_STRING, MAKEINTRESOURCE(IDS_COMMAND_LINE_HELP), kLanguage, kCommandLineHelp,
+             sizeof kCommandLineHelp - 1},
         };
         RegisterResources(entries, sizeof entries / sizeof entries[0]);
     }
 } const kRegistrar;
 
 }  // namespace
+
+// The anchor that links this object, and so the registration, into every
+// program that links the resources (velmora_self_registering in CMake).
+extern "C" const char res_registrar = 0;
 
 }  // namespace res

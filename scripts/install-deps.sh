@@ -26,6 +26,8 @@ test_packages=(
   dbus at-spi2-core python3-pyatspi weston metacity hicolor-icon-theme xdotool
   # clang and its run-time libraries (sanitizers, fuzzing)
   clang-14 libclang-rt-14-dev
+  # the layout check of the sources (tests/style)
+  clang-format-14
   # packaging checks
   desktop-file-utils appstream lintian dpkg-dev file imagemagick
 )

@@ -24,10 +24,6 @@
 
 #include <type_traits>
 
-// The application's name: the caption of its message boxes when the
-// application object is given no other name.
-inline constexpr char AFX_DEFAULT_APP_NAME[] = "Velmora";
-
 // What the framework shows for an exception that carries no text.
 inline constexpr char AFX_UNKNOWN_ERROR_TEXT[] = "An unknown error occurred.";
 
@@ -363,7 +359,9 @@ protected:
 class CWinApp : public CWinThread {
 public:
     // Registers this object as the application (AfxGetApp). NULL gives the
-    // name AFX_DEFAULT_APP_NAME.
+    // program's name from its version block (ProgramTitle), which
+    // AfxWinMain looks up: the resources may not be registered yet while
+    // static objects are constructed.
     explicit CWinApp(LPCTSTR lpszAppName = NULL);
     ~CWinApp() override;
 
@@ -383,6 +381,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Names an application given no name, once the resources are there.
+    friend int AfxWinMain(HINSTANCE, HINSTANCE, LPTSTR, int);
     CString m_strAppName;
 };
 

@@ -3,10 +3,18 @@
 #include "afximpl.h"
 
 #include "com.h"
+#include "version_info.h"
 
 namespace {
 
 CWinApp* g_pApp = nullptr;  // the one application object
+
+// The application's name, or the program's when the application object was
+// given none or there is none.
+CString ApplicationName() {
+    if (g_pApp != nullptr && *g_pApp->m_pszAppName != '\0') return g_pApp->m_pszAppName;
+    return ProgramTitle().c_str();
+}
 
 }  // namespace
 
@@ -36,7 +44,7 @@ BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
-    : m_pszAppName(NULL), m_strAppName(lpszAppName != NULL ? lpszAppName : AFX_DEFAULT_APP_NAME) {
+    : m_pszAppName(NULL), m_strAppName(lpszAppName) {
     m_pszAppName = m_strAppName;
     g_pApp = this;
 }
@@ -47,7 +55,7 @@ CWinApp::~CWinApp() {
 
 void CWinApp::OnHelp() {
     CString text;
-    text.Format("No help is available for %s.", m_pszAppName);
+    text.Format("No help is available for %s.", static_cast<LPCTSTR>(ApplicationName()));
     AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -79,8 +87,7 @@ HINSTANCE AfxFindResourceHandle(LPCTSTR lpszName, LPCTSTR lpszType) {
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
     HWND hWndOwner = NULL;
     if (CWnd* pMain = AfxGetMainWnd(); pMain != NULL && ::IsWindow(pMain->m_hWnd)) hWndOwner = pMain->m_hWnd;
-    const LPCTSTR caption = g_pApp != nullptr ? g_pApp->m_pszAppName : AFX_DEFAULT_APP_NAME;
-    return ::MessageBox(hWndOwner, lpszText, caption, nType);
+    return ::MessageBox(hWndOwner, lpszText, ApplicationName(), nType);
 }
 
 BOOL AfxOleInit() {
@@ -95,6 +102,10 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPTSTR lpCmdLin
     CWinApp* app = AfxGetApp();
     if (app == nullptr) return 1;  // the program defines no application object
     app->m_hInstance = hInstance;
+    if (app->m_strAppName.IsEmpty()) {
+        app->m_strAppName = ApplicationName();
+        app->m_pszAppName = app->m_strAppName;
+    }
     app->m_lpCmdLine = lpCmdLine;
     app->m_nCmdShow = nCmdShow;
 

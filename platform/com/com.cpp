@@ -3,8 +3,11 @@
 #include "com.h"
 #include "com_testing.h"
 
+#include "program_name.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -57,6 +60,27 @@ void OleUninitialize() {
     CoUninitialize();
 }
 
+namespace {
+
+// Every class of a program registers itself from a static object when its
+// library is linked, so a class asked for and not registered means a
+// library missing from the program: said once per class, on stderr.
+void ReportUnregisteredClass(REFCLSID clsid) {
+    static std::mutex lock;
+    static std::vector<CLSID> reported;
+    std::lock_guard guard(lock);
+    if (std::find(reported.begin(), reported.end(), clsid) != reported.end()) return;
+    reported.push_back(clsid);
+    std::fprintf(stderr,
+                 "%s: no class is registered for {%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}: "
+                 "the library that provides it is not linked into this program\n",
+                 base::ProgramName().c_str(), static_cast<unsigned>(clsid.Data1), clsid.Data2, clsid.Data3,
+                 clsid.Data4[0], clsid.Data4[1], clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5],
+                 clsid.Data4[6], clsid.Data4[7]);
+}
+
+}  // namespace
+
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
@@ -70,7 +94,10 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
         auto found = std::find_if(registry.entries.rbegin(), registry.entries.rend(), [&](const Registration& r) {
             return r.clsid == rclsid && (r.context & dwClsContext) != 0;
         });
-        if (found == registry.entries.rend()) return REGDB_E_CLASSNOTREG;
+        if (found == registry.entries.rend()) {
+            ReportUnregisteredClass(rclsid);
+            return REGDB_E_CLASSNOTREG;
+        }
         factoryObject = found->factory;
         factoryObject->AddRef();
     }

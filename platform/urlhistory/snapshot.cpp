@@ -1,6 +1,7 @@
 #include "snapshot.h"
 
 #include "posix_file.h"
+#include "program_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,13 +25,16 @@ namespace urlhistory {
 
 namespace {
 
-constexpr std::string_view kFolderPrefix = "velmora-history-";
+// The start of the folders' names: the program's, "velmora-history-".
+std::string FolderPrefix() {
+    return base::ProgramName() + "-history-";
+}
 
-// The process id in a folder name velmora-history-<pid>-XXXXXX; 0 for any
+// The process id in a folder name <program>-history-<pid>-XXXXXX; 0 for any
 // other name.
-pid_t OwnerInFolderName(std::string_view name) {
-    if (!name.starts_with(kFolderPrefix)) return 0;
-    name.remove_prefix(kFolderPrefix.size());
+pid_t OwnerInFolderName(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return 0;
+    name.remove_prefix(prefix.size());
     const std::size_t dash = name.find('-');
     if (dash == std::string_view::npos || name.size() - dash - 1 != 6) return 0;  // mkdtemp's six characters
     pid_t pid = 0;
@@ -47,9 +51,10 @@ void RemoveLeftFolders(const std::string& parent) {
     const UniqueFd parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd.Valid()) return;
     std::vector<std::string> gone;
+    const std::string prefix = FolderPrefix();
     if (DIR* listing = fdopendir(fcntl(parentFd.Get(), F_DUPFD_CLOEXEC, 0))) {
         while (const dirent* entry = readdir(listing)) {
-            const pid_t owner = OwnerInFolderName(entry->d_name);
+            const pid_t owner = OwnerInFolderName(entry->d_name, prefix);
             if (owner != 0 && kill(owner, 0) != 0 && errno == ESRCH) gone.emplace_back(entry->d_name);
         }
         closedir(listing);
@@ -93,7 +98,7 @@ PrivateTempDir PrivateTempDir::Create(std::string& error) {
     while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
     RemoveLeftFolders(parent);
 
-    std::string pattern = parent + '/' + std::string(kFolderPrefix) + std::to_string(getpid()) + "-XXXXXX";
+    std::string pattern = parent + '/' + FolderPrefix() + std::to_string(getpid()) + "-XXXXXX";
     PrivateTempDir dir;
     if (mkdtemp(pattern.data()) == nullptr) {  // mkdtemp makes it with mode 0700
         error = "cannot create a private folder in " + parent + ": " + ErrnoText();

@@ -87,4 +87,8 @@ const Registration g_registration;
 
 }  // namespace
 
+// The anchor that links this object, and so the registration, into every
+// program that links the library (velmora_self_registering in CMake).
+extern "C" const char urlhistory_registrar = 0;
+
 }  // namespace urlhistory

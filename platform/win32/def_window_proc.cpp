@@ -1,5 +1,5 @@
 // The default window procedure, painting and system metrics.
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The dialog manager: dialogs built from templates, the modal loop, the
 // default dialog procedure, and message boxes.
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The message hooks: procedures a thread installs to see every message sent to
 // a window procedure on it, before (WH_CALLWNDPROC) and after (WH_CALLWNDPROCRET).
-#include "internal/hooks.h"
+#include "hooks.h"
 
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // Icons from the resource table: an RT_GROUP_ICON resource holds the bytes of
 // a .ico file, whose best image for the wanted size is decoded to 32-bit ARGB.
-#include "internal/icon_file.h"
-#include "internal/window_system.h"
+#include "icon_file.h"
+#include "window_system.h"
 
 #include <algorithm>
 #include <cstdint>

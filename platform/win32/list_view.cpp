@@ -5,9 +5,9 @@
 // the program puts each row where it belongs itself (the newest on top) and
 // sorting would undo that. Every text is copied while its message is handled,
 // so the caller's buffers may go away right after.
-#include "internal/list_view.h"
+#include "list_view.h"
 
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include <algorithm>
 #include <cstring>

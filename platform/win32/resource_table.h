@@ -12,6 +12,7 @@
 //   RT_DIALOG      a const DIALOG_TEMPLATE*
 //   RT_GROUP_ICON  the bytes of a .ico file
 //   RT_VERSION     a const VERSION_INFO*
+//   RT_STRING      UTF-8 text, not necessarily ended by a NUL
 // and `size` is the size of what `data` points to, in bytes.
 struct RESOURCE_ENTRY {
     LPCSTR type;
@@ -20,6 +21,11 @@ struct RESOURCE_ENTRY {
     const void* data;
     DWORD size;
 };
+
+// The string the process entry prints for --help after its usage line: what
+// the program does, in a paragraph or two. A program without it gets the
+// usage line and the options alone.
+inline constexpr WORD IDS_COMMAND_LINE_HELP = 0xE100;
 
 // Adds the entries to the table (an entry with the same type and name as an
 // earlier one replaces it). Safe to call from a static initialiser.

@@ -1,4 +1,4 @@
-#include "internal/row_store.h"
+#include "row_store.h"
 
 #include <cstring>
 

@@ -1,5 +1,9 @@
 #include "version_info.h"
 
+#include "program_name.h"
+
+#include <cctype>
+
 namespace {
 
 // The id every program gives its version block (VS_VERSION_INFO).
@@ -20,4 +24,26 @@ std::string FileVersionText(const VERSION_INFO& info) {
         text += std::to_string(part);
     }
     return text;
+}
+
+std::string_view VersionString(const VERSION_INFO& info, std::string_view key) {
+    for (std::size_t i = 0; i < info.cStrings; ++i) {
+        const VERSION_STRING& entry = info.strings[i];
+        if (entry.key != nullptr && entry.value != nullptr && key == entry.key) return entry.value;
+    }
+    return {};
+}
+
+std::string ProgramTitle() {
+    if (const VERSION_INFO* version = FindVersionInfo()) {
+        const std::string_view name = VersionString(*version, "InternalName");
+        if (!name.empty()) return std::string(name);
+    }
+    return base::ProgramName();
+}
+
+std::string ProgramCommandName() {
+    std::string name = ProgramTitle();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }

@@ -1,5 +1,7 @@
 // The process entry: start-up of the platform, then the program's WinMain.
 #include "display_binding.h"
+#include "program_name.h"
+#include "resource_table.h"
 #include "version_info.h"
 #include "windows.h"
 
@@ -12,19 +14,24 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: velmora [--help | --version]\n"
-    "\n"
-    "Velmora shows your web browser history in one window: the title, the address\n"
-    "and the time of the last visit of each page, the newest visit on top. It reads\n"
-    "the history of the Firefox and Chromium families and of other Linux browsers\n"
-    "(GNOME Web, Falkon, qutebrowser, Konqueror); `man velmora` lists the folders.\n"
-    "Double-click the list to save every row to history.txt in the current directory.\n"
-    "\n"
+constexpr char kOptions[] =
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "\n"
     "Any other argument is ignored.\n";
+
+// The usage line, what the program does (its IDS_COMMAND_LINE_HELP string)
+// and the options.
+std::string UsageText() {
+    std::string text = "Usage: " + base::ProgramName() + " [--help | --version]\n\n";
+    if (const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCE(IDS_COMMAND_LINE_HELP), RT_STRING)) {
+        const auto* help = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+        text.append(help, SizeofResource(nullptr, found));
+        if (!text.ends_with('\n')) text += '\n';
+        text += '\n';
+    }
+    return text + kOptions;
+}
 
 // The informational options, which print and end the process before any
 // window opens, so they need no display: the first one given wins. Returns
@@ -33,10 +40,11 @@ std::optional<int> AnswerInformationalOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         if (argument == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
         } else if (argument == "--version") {
             const VERSION_INFO* version = FindVersionInfo();
-            std::printf("velmora %s\n", version != nullptr ? FileVersionText(*version).c_str() : "(no version block)");
+            std::printf("%s %s\n", base::ProgramName().c_str(),
+                        version != nullptr ? FileVersionText(*version).c_str() : "(no version block)");
         } else {
             continue;
         }
@@ -67,6 +75,10 @@ std::string CommandLineAfterProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program names itself, through its version block, in everything the
+    // platform writes on its behalf.
+    base::SetProgramName(ProgramCommandName());
+
     if (const std::optional<int> status = AnswerInformationalOption(argc, argv)) return *status;
 
     // Texts are UTF-8 throughout ("the ANSI code page"), so the C library's

@@ -1,7 +1,7 @@
 // Window classes, creation and destruction, the window's attributes, and
 // message sending, posting and loops.
-#include "internal/hooks.h"
-#include "internal/window_system.h"
+#include "hooks.h"
+#include "window_system.h"
 
 #include <utility>
 

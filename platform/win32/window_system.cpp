@@ -1,4 +1,4 @@
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include "display_binding.h"
 

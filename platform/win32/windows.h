@@ -579,6 +579,7 @@ int GetSystemMetrics(int index);
 // Resource types: the ids are carried in the pointer (see MAKEINTRESOURCE).
 #define RT_ICON MAKEINTRESOURCE(3)
 #define RT_DIALOG MAKEINTRESOURCE(5)
+#define RT_STRING MAKEINTRESOURCE(6)
 #define RT_GROUP_ICON MAKEINTRESOURCE(14)
 #define RT_VERSION MAKEINTRESOURCE(16)
 

@@ -73,11 +73,19 @@ const DIALOG_TEMPLATE kTestDialog = {
     "Test dialog", 8, 400, 0, 0, "MS Shell Dlg", kTestItems, 1,
 };
 
+// A version block whose InternalName names the program: the application's
+// name when it is given none.
+const VERSION_STRING kTestVersionStrings[] = {{"InternalName", "Probe"}};
+const VERSION_INFO kTestVersion = {
+    {1, 0, 0, 0}, {1, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0, "040904b0", kTestVersionStrings, 1, 0x0409, 1200,
+};
+
 void RegisterTestDialog() {
     static const RESOURCE_ENTRY entries[] = {
         {RT_DIALOG, MAKEINTRESOURCE(IDD_TEST_DIALOG), 0x0409, &kTestDialog, sizeof kTestDialog},
+        {RT_VERSION, MAKEINTRESOURCE(1), 0x0409, &kTestVersion, sizeof kTestVersion},
     };
-    RegisterResources(entries, 1);
+    RegisterResources(entries, 2);
 }
 
 // ---- The fixture: a fresh headless window system per test -----------------------------------
@@ -433,8 +441,8 @@ TEST_F(HeadlessTest, CommandRoutesFromTheDialogToTheApplication) {
         EXPECT_EQ(dlg.ownCommands, c.ownCommands);
         ASSERT_EQ(Boxes().size(), before + c.helpBoxes);
         if (c.helpBoxes == 1) {
-            EXPECT_EQ(Boxes().back().text, "No help is available for Velmora.");
-            EXPECT_EQ(Boxes().back().caption, "Velmora");
+            EXPECT_EQ(Boxes().back().text, "No help is available for Probe.");
+            EXPECT_EQ(Boxes().back().caption, "Probe");
         }
     }
 }
@@ -486,7 +494,7 @@ TEST_F(HeadlessTest, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoe
         EXPECT_EQ(::SendMessage(hWnd, WM_PAINT, 0, 0), 0);
         ASSERT_EQ(Boxes().size(), before + 1);
         EXPECT_EQ(Boxes().back().text, c.text);
-        EXPECT_EQ(Boxes().back().caption, "Velmora");
+        EXPECT_EQ(Boxes().back().caption, "Probe");
         EXPECT_EQ(Boxes().back().type, MB_OK | MB_ICONERROR);
         // The window and its object carry on.
         wnd.thrower = nullptr;
@@ -523,9 +531,9 @@ TEST_F(HeadlessTest, MessageBoxIsCaptionedWithTheApplicationsName) {
         bool withApp;
         const char* caption;
     } cases[] = {
-        {"application given no name", NULL, true, "Velmora"},
+        {"application given no name", NULL, true, "Probe"},  // the version block's InternalName
         {"application with a name", "Other", true, "Other"},
-        {"no application object", NULL, false, "Velmora"},
+        {"no application object", NULL, false, "Probe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "com.h"
 #include "comdef.h"
 #include "comobject.h"
+#include "program_name.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,25 @@ TEST(Com, CreationNeedsInitialisationOnTheThread) {
     HRESULT other = S_OK;
     std::thread([&] { other = CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, kIThing, &p); }).join();
     EXPECT_EQ(other, CO_E_NOTINITIALIZED);
+    CoUninitialize();
+}
+
+TEST(Com, AClassNotRegisteredIsNamedOnStderrOnce) {
+    // A class asked for and never registered is a library missing from the
+    // program: the line says which class, once.
+    constexpr CLSID kMissing{0x0A0B0C0D, 0xE0F, 0x1011, {0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19}};
+    CoInitialize(nullptr);
+    void* p = nullptr;
+    const std::string programName = base::ProgramName();
+    base::SetProgramName("probe-program");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CoCreateInstance(kMissing, nullptr, CLSCTX_INPROC_SERVER, kIThing, &p), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(kMissing, nullptr, CLSCTX_INPROC_SERVER, kIThing, &p), REGDB_E_CLASSNOTREG);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    base::SetProgramName(programName);
+    EXPECT_EQ(printed,
+              "probe-program: no class is registered for {0A0B0C0D-0E0F-1011-1213-141516171819}: "
+              "the library that provides it is not linked into this program\n");
     CoUninitialize();
 }
 

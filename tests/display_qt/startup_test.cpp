@@ -1,5 +1,6 @@
 // Qt's start: only on the first need, one clear line without a display, and
 // the process locale left alone.
+#include "program_name.h"
 #include "driver_fixture.h"
 
 #include <clocale>
@@ -45,10 +46,11 @@ TEST_P(NoDisplayTest, PrintsOneLineAndExitsWithStatusOne) {
         unsetenv("WAYLAND_DISPLAY");
         each.display != nullptr ? setenv("DISPLAY", each.display, 1) : unsetenv("DISPLAY");
         each.platform != nullptr ? setenv("QT_QPA_PLATFORM", each.platform, 1) : unsetenv("QT_QPA_PLATFORM");
+        base::SetProgramName("probe-program");  // the line begins with the program's name
         each.firstUse(*driver);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-                std::string("^velmora: cannot open a window: ") + each.reason + "\n$");
+                std::string("^probe-program: cannot open a window: ") + each.reason + "\n$");
 }
 
 const auto kOpenWindow = [](Driver& driver) {

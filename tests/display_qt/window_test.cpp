@@ -1,4 +1,5 @@
 // Top-level windows: frame, icons, input reported to the window system, paint.
+#include "program_name.h"
 #include "driver_fixture.h"
 
 #include <QAccessible>
@@ -288,10 +289,13 @@ TEST_F(WindowTest, ExceptionFromTheWindowSystemStopsAtTheDriver) {
             throw std::runtime_error("no handler for this key");
         }
     };
+    const std::string programName = base::ProgramName();
+    base::SetProgramName("probe-program");  // the line begins with the program's name
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(QTest::keyClick(dialog, Qt::Key_Escape));
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "velmora: exception in a key press: no handler for this key\n");
+    base::SetProgramName(programName);
+    EXPECT_EQ(printed, "probe-program: exception in a key press: no handler for this key\n");
     EXPECT_EQ(sink.Of(Kind::KeyDown).size(), 1u);
 }
 

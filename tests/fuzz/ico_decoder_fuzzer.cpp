@@ -1,6 +1,6 @@
 // The .ico decoder, at the two sizes the program loads (the big and the
 // small icon). A decoded icon has as many pixels as its size says.
-#include "internal/icon_file.h"
+#include "icon_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // by the next run, and a signal during loading removes the copies at once.
 #include "history_fixture.h"
 #include "paused_child.h"
+#include "program_name.h"
 #include "snapshot.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ pid_t EndedProcessId() {
 }
 
 std::string FolderOf(pid_t pid, const char* suffix) {
-    return "velmora-history-" + std::to_string(pid) + "-" + suffix;
+    return base::ProgramName() + "-history-" + std::to_string(pid) + "-" + suffix;
 }
 
 // A folder as the service leaves it: copies two levels deep.
@@ -67,7 +68,7 @@ TEST(PrivateFolderTest, ARunRemovesOnlyTheFoldersThatEndedRunsOfThisUserLeft) {
     };
     MakeCopyFolder(keep(FolderOf(running.Pid(), "Run123")));  // its process still runs
     MakeCopyFolder(keep(FolderOf(getpid(), "Self12")));       // this process's own
-    MakeCopyFolder(keep("velmora-history-Old123"));           // no process id in the name
+    MakeCopyFolder(keep(base::ProgramName() + "-history-Old123"));  // no process id in the name
     MakeCopyFolder(keep(FolderOf(ended, "toolong1")));        // not mkdtemp's name
     MakeCopyFolder(keep("other-" + FolderOf(ended, "Prefix")));
     fixture::WriteFile(keep(FolderOf(ended, "AFile1")), "a file, not a folder");

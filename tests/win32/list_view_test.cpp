@@ -1,7 +1,7 @@
 // The list view class: columns, rows inserted and read back, and the
 // double-click notification to the parent.
 #include "headless_fixture.h"
-#include "internal/row_store.h"
+#include "row_store.h"
 
 #include <memory>
 #include <random>

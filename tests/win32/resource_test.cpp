@@ -1,5 +1,7 @@
 // The resource table: lookups by id, "#id" and name, and the data handed back.
+#include "program_name.h"
 #include "resource_table.h"
+#include "version_info.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,33 @@ TEST_F(ResourceTableTest, FindsByIdHashIdAndNameWithoutCase) {
     }
     EXPECT_EQ(LoadResource(module, nullptr), nullptr);
     EXPECT_EQ(SizeofResource(module, nullptr), 0u);
+}
+
+// The program's name is its version block's InternalName, as a command in
+// lower case; a block without one leaves the name the process started by.
+TEST(ProgramNameTest, ComesFromTheVersionBlocksInternalName) {
+    static const VERSION_STRING named[] = {{"CompanyName", ""}, {"InternalName", "Probe App"}};
+    static const VERSION_STRING unnamed[] = {{"ProductName", "Probe Application"}};
+    const struct {
+        const char* what;
+        const VERSION_STRING* strings;
+        std::size_t count;
+        std::string title;
+        std::string command;
+    } cases[] = {
+        {"named", named, std::size(named), "Probe App", "probe app"},
+        {"no InternalName", unnamed, std::size(unnamed), base::ProgramName(), base::ProgramName()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static VERSION_INFO version{};
+        version.strings = c.strings;
+        version.cStrings = c.count;
+        const RESOURCE_ENTRY entry{RT_VERSION, MAKEINTRESOURCE(1), 0x0409, &version, sizeof version};
+        RegisterResources(&entry, 1);
+        EXPECT_EQ(ProgramTitle(), c.title);
+        EXPECT_EQ(ProgramCommandName(), c.command);
+    }
 }
 
 }  // namespace

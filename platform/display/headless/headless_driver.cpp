@@ -252,4 +252,9 @@ std::unique_ptr<Driver> CreateDriver() {
     return std::make_unique<HeadlessDriver>();
 }
 
+// The anchor that links this driver's CreateDriver into every program that
+// links the library, whatever the order of the window system's libraries
+// (velmora_self_registering in CMake).
+extern "C" const char display_headless_driver = 0;
+
 }  // namespace display

@@ -1,5 +1,7 @@
 #include "event_reporter.h"
 
+#include "program_name.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -9,9 +11,9 @@ void ReportEscapedException(const char* where) noexcept {
     try {
         throw;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "velmora: exception in %s: %s\n", where, error.what());
+        std::fprintf(stderr, "%s: exception in %s: %s\n", base::ProgramName().c_str(), where, error.what());
     } catch (...) {
-        std::fprintf(stderr, "velmora: exception in %s\n", where);
+        std::fprintf(stderr, "%s: exception in %s\n", base::ProgramName().c_str(), where);
     }
 }
 

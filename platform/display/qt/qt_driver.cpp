@@ -5,6 +5,7 @@
 #include "message_box.h"
 #include "qt_startup.h"
 #include "report_view.h"
+#include "program_name.h"
 #include "top_level_window.h"
 
 #include <QAccessible>
@@ -26,7 +27,7 @@ namespace display::qt {
 namespace {
 
 // Every widget the driver makes carries the id of the window it presents.
-constexpr char kWindowIdProperty[] = "velmoraWindowId";
+constexpr char kWindowIdProperty[] = "displayWindowId";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -164,7 +165,7 @@ void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListS
     } else {
         Window* parent = Find(desc.parent);
         if (parent == nullptr) {
-            std::fprintf(stderr, "velmora: display: window %#zx has no parent window %#zx\n",
+            std::fprintf(stderr, "%s: display: window %#zx has no parent window %#zx\n", base::ProgramName().c_str(),
                          static_cast<std::size_t>(window), static_cast<std::size_t>(desc.parent));
             return;
         }
@@ -327,5 +328,10 @@ namespace display {
 std::unique_ptr<Driver> CreateDriver() {
     return std::make_unique<qt::QtDriver>();
 }
+
+// The anchor that links this driver's CreateDriver into every program that
+// links the library, whatever the order of the window system's libraries
+// (velmora_self_registering in CMake).
+extern "C" const char display_qt_driver = 0;
 
 }  // namespace display

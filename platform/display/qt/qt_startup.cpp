@@ -1,5 +1,7 @@
 #include "qt_startup.h"
 
+#include "program_name.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -14,13 +16,14 @@
 namespace display::qt {
 namespace {
 
-// QApplication keeps references to its argc and argv for its whole life.
+// QApplication keeps references to its argc and argv for its whole life. Its
+// argv[0] is the program's name, which Qt takes for the application's.
 int g_argc = 1;
-char g_programName[] = "velmora";
-char* g_argv[] = {g_programName, nullptr};
+std::string g_programName;
+char* g_argv[] = {nullptr, nullptr};
 
 [[noreturn]] void ExitWithoutWindow(const std::string& reason) {
-    std::fprintf(stderr, "velmora: cannot open a window: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", base::ProgramName().c_str(), reason.c_str());
     std::fflush(stderr);
     // Nothing of Qt's half-made state may run its destructors.
     std::_Exit(1);
@@ -106,6 +109,8 @@ std::unique_ptr<QApplication> StartQt() {
     std::vector<HeldMessage> held;
     g_heldMessages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+    g_programName = base::ProgramName();
+    g_argv[0] = g_programName.data();
     auto app = std::make_unique<QApplication>(g_argc, g_argv);
     qInstallMessageHandler(previous);
     g_heldMessages = nullptr;

@@ -1,7 +1,7 @@
 // The .ico decoder behind LoadIcon, on its own for the fuzzer of its bytes.
 #pragma once
 
-#include "internal/window_system.h"
+#include "window_system.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "commctrl.h"
 #include "display_driver.h"
-#include "internal/row_store.h"
+#include "row_store.h"
 
 #include <string>
 #include <string_view>

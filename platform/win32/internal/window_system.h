@@ -4,7 +4,7 @@
 #pragma once
 
 #include "display_driver.h"
-#include "internal/list_view.h"
+#include "list_view.h"
 #include "windows.h"
 
 #include <cstdint>

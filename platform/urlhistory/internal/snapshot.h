@@ -19,9 +19,10 @@ namespace urlhistory {
 // and removed with everything in it when the object goes away, or when
 // SIGTERM, SIGHUP or SIGINT ends the process.
 //
-// Its name, velmora-history-<pid>-XXXXXX, carries the process id, and the
-// process holds a lock (flock) on it while it exists. A run that was killed
-// outright (SIGKILL, a power loss) leaves its folder behind; the next Create
+// Its name, <program>-history-<pid>-XXXXXX (velmora-history-...), carries
+// the process id, and the process holds a lock (flock) on it while it
+// exists. A run that was killed outright (SIGKILL, a power loss) leaves its
+// folder behind; the next Create
 // in the same place removes such folders: those of this user whose process
 // is gone and which nobody holds locked. A process id used again by another
 // process only keeps a leftover folder until a later run.
