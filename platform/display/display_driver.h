@@ -5,6 +5,11 @@
 // the EventSink, which the window system turns into window messages. Exactly one
 // driver is linked into a program: the Qt driver for the real program, the
 // headless driver for tests. Both define CreateDriver().
+//
+// The contract speaks its own terms: styles, alignments, keys and answers are
+// the enums below, never the window system's numbers (MB_*, ID*, LVCFMT_*,
+// VK_*), so a driver needs nothing of the window system. The window system
+// translates between the two in one place (platform/win32/display_values.cpp).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +45,7 @@ struct WindowDesc {
     bool visible = false;
     bool hasCaption = false;
     bool hasSystemMenu = false;  // a close button
-    bool minimizeBox = false;    // a minimise button (a top-level window's WS_MINIMIZEBOX)
+    bool minimizeBox = false;    // a minimise button (for a top-level window with a caption)
     bool border = false;
     bool modalFrame = false;
     bool appWindow = false;  // shown in the task bar
@@ -63,11 +68,13 @@ struct IconImage {
 enum class IconSlot { Small, Big };
 enum class ShowState { Hidden, Normal, Minimized };
 
-// Column alignment as the list view stores it (LVCFMT_LEFT, LVCFMT_RIGHT, ...).
+// Where a column's heading and cells put their text.
+enum class ColumnAlignment { Left, Right, Center };
+
 struct ColumnDesc {
     std::string heading;  // UTF-8
     int width = 0;        // pixels
-    int format = 0;
+    ColumnAlignment alignment = ColumnAlignment::Left;
 };
 
 // Read access to a list view's rows. The driver asks for what it draws and
@@ -81,21 +88,37 @@ protected:
     ~ListSource() = default;
 };
 
-// Message-box styles and answers the driver understands; the values are the
-// window system's MB_* and ID* values.
+// The buttons of a message box, in the order it shows them.
+enum class MessageBoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel, CancelTryContinue };
+
+enum class MessageBoxIcon { None, Error, Question, Warning, Information };
+
+// The button that Enter presses, by its place in the order of the buttons.
+// Unspecified, or a place the box has no button at: the driver's own choice.
+enum class MessageBoxDefault { First, Second, Third, Unspecified };
+
+// The button the user pressed.
+enum class MessageBoxAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No, TryAgain, Continue };
+
 struct MessageBoxRequest {
     WindowId owner = 0;
     std::string text;     // UTF-8
     std::string caption;  // UTF-8
-    unsigned type = 0;    // MB_OK, MB_ICONERROR, ...
+    MessageBoxButtons buttons = MessageBoxButtons::Ok;
+    MessageBoxIcon icon = MessageBoxIcon::None;
+    MessageBoxDefault defaultButton = MessageBoxDefault::First;
 };
+
+// The keys a driver reports: the ones the dialog manager acts on. Any other
+// key stays with the widget that has the focus.
+enum class Key { Return, Escape };
 
 // Input, reported by the driver on the GUI thread. Coordinates are pixels in
 // the window's client area.
 class EventSink {
 public:
     virtual void OnCloseRequested(WindowId window) = 0;   // the close button
-    virtual void OnKeyDown(WindowId window, unsigned virtualKey) = 0;
+    virtual void OnKeyDown(WindowId window, Key key) = 0;
     virtual void OnDoubleClick(WindowId window, int x, int y) = 0;
     virtual void OnShowStateChanged(WindowId window, ShowState state) = 0;  // minimised or restored
     virtual void OnPaint(WindowId window) = 0;  // the window wants its client area painted
@@ -132,15 +155,16 @@ public:
     virtual void RowsInserted(WindowId list, int first, int count) = 0;
     virtual void RowsChanged(WindowId list, int first, int last) = 0;
 
-    // Rows [first, first + count) were removed (LVM_DELETEITEM, LVM_DELETEALLITEMS).
+    // Rows [first, first + count) were removed.
     virtual void RowsRemoved(WindowId list, int first, int count) = 0;
     // The row under a point of the list's client area (pixels), or -1 when the
     // point is on no row. Only the driver knows its header height, row height
     // and scroll position, so the list view asks it when it is double-clicked.
     virtual int RowAtPoint(WindowId list, int x, int y) = 0;
 
-    // A modal message box; returns the ID* value of the button pressed.
-    virtual int MessageBox(const MessageBoxRequest& request) = 0;
+    // A modal message box; returns the button pressed. Escape and the close
+    // button answer Cancel where the box has it.
+    virtual MessageBoxAnswer MessageBox(const MessageBoxRequest& request) = 0;
 
     // The font units of the font nearest to the face and size given.
     virtual FontUnits DialogFontUnits(std::string_view typeface, int pointSize) = 0;

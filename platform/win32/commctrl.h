@@ -68,6 +68,7 @@ inline constexpr UINT LVCF_SUBITEM = 0x0008;
 inline constexpr int LVCFMT_LEFT = 0;
 inline constexpr int LVCFMT_RIGHT = 1;
 inline constexpr int LVCFMT_CENTER = 2;
+inline constexpr int LVCFMT_JUSTIFYMASK = 3;
 
 // ---- Messages ---------------------------------------------------------------------
 

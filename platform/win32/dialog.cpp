@@ -1,5 +1,6 @@
 // The dialog manager: dialogs built from templates, the modal loop, the
 // default dialog procedure, and message boxes.
+#include "display_values.h"
 #include "window_system.h"
 
 #include <algorithm>
@@ -227,6 +228,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     request.owner = win32::IdOf(IsWindow(owner) ? owner : nullptr);
     request.text = text != nullptr ? text : "";
     request.caption = caption != nullptr ? caption : "Error";
-    request.type = type;
-    return System().Driver().MessageBox(request);
+    request.buttons = win32::MessageBoxButtonsOf(type);
+    request.icon = win32::MessageBoxIconOf(type);
+    request.defaultButton = win32::MessageBoxDefaultOf(type);
+    return win32::MessageBoxResultOf(System().Driver().MessageBox(request));
 }

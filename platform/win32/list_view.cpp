@@ -7,6 +7,7 @@
 // so the caller's buffers may go away right after.
 #include "list_view.h"
 
+#include "display_values.h"
 #include "window_system.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ LRESULT ListView::InsertColumn(int index, const LVCOLUMNA& column) {
     // A column shows its own sub-item: the one it names, else its position.
     added.subItem = (column.mask & LVCF_SUBITEM) ? std::max(0, column.iSubItem) : index;
     columns_.insert(columns_.begin() + index, added);
-    Driver().InsertColumn(id_, index, display::ColumnDesc{added.heading, added.width, added.format});
+    Driver().InsertColumn(id_, index, display::ColumnDesc{added.heading, added.width, ColumnAlignmentOf(added.format)});
     return index;
 }
 

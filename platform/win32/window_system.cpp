@@ -1,6 +1,7 @@
 #include "window_system.h"
 
 #include "display_binding.h"
+#include "display_values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -249,14 +250,12 @@ void WindowSystem::OnCloseRequested(display::WindowId window) {
     SendMessageA(HandleOf(window), WM_CLOSE, 0, 0);
 }
 
-void WindowSystem::OnKeyDown(display::WindowId window, unsigned virtualKey) {
+void WindowSystem::OnKeyDown(display::WindowId window, display::Key key) {
     HWND target = HandleOf(window);
-    // The dialog manager's keyboard interface: Escape and Enter pressed
-    // anywhere in a dialog are the dialog's.
-    if (virtualKey == VK_ESCAPE || virtualKey == VK_RETURN) {
-        if (HWND dialog = DialogOf(target)) target = dialog;
-    }
-    SendMessageA(target, WM_KEYDOWN, virtualKey, 0);
+    // The dialog manager's keyboard interface: Escape and Enter (the only
+    // keys a driver reports) pressed anywhere in a dialog are the dialog's.
+    if (HWND dialog = DialogOf(target)) target = dialog;
+    SendMessageA(target, WM_KEYDOWN, VirtualKeyOf(key), 0);
 }
 
 void WindowSystem::OnDoubleClick(display::WindowId window, int x, int y) {

@@ -365,7 +365,7 @@ TEST_F(HeadlessTest, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
         void (*end)(HeadlessDriver& driver, HWND dialog);
     } cases[] = {
         {"close button", [](HeadlessDriver& d, HWND h) { d.QueueClose(reinterpret_cast<display::WindowId>(h)); }},
-        {"Escape", [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), VK_ESCAPE); }},
+        {"Escape", [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), display::Key::Escape); }},
     };
     // The dialog must end by the input, not by the driver closing an idle
     // dialog: an idle step that would run first stays unused.
@@ -495,7 +495,8 @@ TEST_F(HeadlessTest, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoe
         ASSERT_EQ(Boxes().size(), before + 1);
         EXPECT_EQ(Boxes().back().text, c.text);
         EXPECT_EQ(Boxes().back().caption, "Probe");
-        EXPECT_EQ(Boxes().back().type, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(Boxes().back().buttons, display::MessageBoxButtons::Ok);
+        EXPECT_EQ(Boxes().back().icon, display::MessageBoxIcon::Error);
         // The window and its object carry on.
         wnd.thrower = nullptr;
         const int paints = wnd.paints;

@@ -97,7 +97,7 @@ TEST_F(DialogTest, ShowsTheCollectedEntriesNewestFirst) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m_seen.columns[static_cast<std::size_t>(i)].heading, headings[i]);
         EXPECT_EQ(m_seen.columns[static_cast<std::size_t>(i)].width, widths[i]);
-        EXPECT_EQ(m_seen.columns[static_cast<std::size_t>(i)].format, LVCFMT_LEFT);
+        EXPECT_EQ(m_seen.columns[static_cast<std::size_t>(i)].alignment, display::ColumnAlignment::Left);
     }
     EXPECT_TRUE(m_driver->MessageBoxes().empty());
 
@@ -130,7 +130,7 @@ TEST_F(DialogTest, AnEmptyOrFailedHistory) {
         for (const auto& box : m_driver->MessageBoxes()) {
             boxes.push_back(box.text);
             EXPECT_EQ(box.caption, "Velmora");
-            EXPECT_EQ(box.type & 0xF, MB_OK);
+            EXPECT_EQ(box.buttons, display::MessageBoxButtons::Ok);
         }
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(m_seen.columns.size(), 3u);
@@ -146,7 +146,7 @@ TEST_F(DialogTest, InitInstanceReturnsFalseHoweverTheDialogEnds) {
         EXPECT_EQ(RunApp({}, [&](Seen& seen) { EndDialog(seen.dialog, ending); }), FALSE);
     }
     // Closed by the user: Escape, and the close button.
-    EXPECT_EQ(RunApp({}, [&](Seen& seen) { m_driver->QueueKey(reinterpret_cast<display::WindowId>(seen.dialog), VK_ESCAPE); }),
+    EXPECT_EQ(RunApp({}, [&](Seen& seen) { m_driver->QueueKey(reinterpret_cast<display::WindowId>(seen.dialog), display::Key::Escape); }),
               FALSE);
     EXPECT_EQ(RunApp({}, [&](Seen& seen) { m_driver->QueueClose(reinterpret_cast<display::WindowId>(seen.dialog)); }),
               FALSE);

@@ -21,7 +21,7 @@ struct Event {
     enum class Kind { Close, KeyDown, DoubleClick, ShowState, Paint };
     Kind kind;
     WindowId window;
-    unsigned key = 0;
+    Key key = Key::Return;
     int x = 0;
     int y = 0;
     ShowState state = ShowState::Normal;
@@ -32,14 +32,14 @@ struct Event {
 class RecordingSink final : public EventSink {
 public:
     void OnCloseRequested(WindowId window) override { Record({Event::Kind::Close, window}); }
-    void OnKeyDown(WindowId window, unsigned virtualKey) override {
-        Record({Event::Kind::KeyDown, window, virtualKey});
+    void OnKeyDown(WindowId window, Key key) override {
+        Record({Event::Kind::KeyDown, window, key});
     }
     void OnDoubleClick(WindowId window, int x, int y) override {
-        Record({Event::Kind::DoubleClick, window, 0, x, y});
+        Record({Event::Kind::DoubleClick, window, {}, x, y});
     }
     void OnShowStateChanged(WindowId window, ShowState state) override {
-        Record({Event::Kind::ShowState, window, 0, 0, 0, state});
+        Record({Event::Kind::ShowState, window, {}, 0, 0, state});
     }
     void OnPaint(WindowId window) override { Record({Event::Kind::Paint, window}); }
 
@@ -111,18 +111,24 @@ protected:
         driver->CreateWindow(kDialog, desc, nullptr);
     }
 
-    // The program's list: "Title" 200, "Url" 400, "Last Access" 110, left-aligned.
-    void CreateList(Rect bounds = kListBounds) {
+    // A visible list view in the dialog.
+    static WindowDesc ListDesc(Rect bounds = kListBounds) {
         WindowDesc desc;
         desc.kind = WindowKind::ListView;
         desc.parent = kDialog;
         desc.bounds = bounds;
         desc.visible = true;
+        return desc;
+    }
+
+    // The program's list: "Title" 200, "Url" 400, "Last Access" 110, left-aligned.
+    void CreateList(Rect bounds = kListBounds) {
+        WindowDesc desc = ListDesc(bounds);
         desc.border = true;
         driver->CreateWindow(kList, desc, &rows);
-        driver->InsertColumn(kList, 0, {"Title", 200, 0});
-        driver->InsertColumn(kList, 1, {"Url", 400, 0});
-        driver->InsertColumn(kList, 2, {"Last Access", 110, 0});
+        driver->InsertColumn(kList, 0, {"Title", 200, ColumnAlignment::Left});
+        driver->InsertColumn(kList, 1, {"Url", 400, ColumnAlignment::Left});
+        driver->InsertColumn(kList, 2, {"Last Access", 110, ColumnAlignment::Left});
     }
 
     // Adds rows as the program does, each at the top of the list.

@@ -79,14 +79,13 @@ TEST_F(ListViewTest, HeadingsAreLeftAlignedAtTheGivenWidths) {
 
 TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
     struct Case {
-        int format;  // LVCFMT_*
+        ColumnAlignment column;
         Qt::Alignment alignment;
     };
     const Case cases[] = {
-        {0x0, Qt::AlignLeft | Qt::AlignVCenter},
-        {0x1, Qt::AlignRight | Qt::AlignVCenter},
-        {0x2, Qt::AlignHCenter | Qt::AlignVCenter},
-        {0x4000, Qt::AlignLeft | Qt::AlignVCenter},  // other bits do not move the text
+        {ColumnAlignment::Left, Qt::AlignLeft | Qt::AlignVCenter},
+        {ColumnAlignment::Right, Qt::AlignRight | Qt::AlignVCenter},
+        {ColumnAlignment::Center, Qt::AlignHCenter | Qt::AlignVCenter},
     };
     CreateDialog(true);
     WindowDesc desc;
@@ -98,15 +97,15 @@ TEST_F(ListViewTest, ColumnFormatsAlignHeadingAndCells) {
     driver->CreateWindow(kList, desc, &rows);
     // Inserted at the front one after the other: the last one ends up first.
     for (const Case& each : cases) {
-        driver->InsertColumn(kList, 0, {"Heading", 50, each.format});
+        driver->InsertColumn(kList, 0, {"Heading", 50, each.column});
     }
     ProcessEvents();
     auto* list = WidgetOf<QTableView>(kList);
     ASSERT_NE(list, nullptr);
     const QAbstractItemModel* model = list->model();
-    for (int column = 0; column < 4; ++column) {
-        const Case& expected = cases[3 - column];
-        SCOPED_TRACE(expected.format);
+    for (int column = 0; column < 3; ++column) {
+        const Case& expected = cases[2 - column];
+        SCOPED_TRACE(column);
         EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
                   expected.alignment.toInt());
         EXPECT_EQ(model->data(model->index(0, column), Qt::TextAlignmentRole).toInt(), expected.alignment.toInt());

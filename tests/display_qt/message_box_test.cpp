@@ -1,4 +1,4 @@
-// Message boxes: modal Qt boxes answering with the window system's ID* values.
+// Message boxes: modal Qt boxes answering with the button pressed.
 #include "driver_fixture.h"
 
 #include <QAbstractButton>
@@ -11,11 +11,9 @@
 namespace display::qt::testing {
 namespace {
 
-// MB_* and ID* values of the window system.
-constexpr unsigned kOk = 0x0, kOkCancel = 0x1, kYesNoCancel = 0x3, kYesNo = 0x4, kCancelTryContinue = 0x6;
-constexpr unsigned kIconError = 0x10, kIconQuestion = 0x20, kIconWarning = 0x30, kIconInformation = 0x40;
-constexpr unsigned kDefaultButton2 = 0x100;
-constexpr int kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7, kIdContinue = 11;
+using Buttons = MessageBoxButtons;
+using Icon = MessageBoxIcon;
+using Answer = MessageBoxAnswer;
 
 // What a user saw in the box, and the answer given.
 struct Seen {
@@ -34,7 +32,7 @@ protected:
     }
 
     // Shows the box and, once it is up, lets `answer` press something in it.
-    int Show(unsigned type, const std::function<void(QMessageBox*)>& answer, Seen& seen) {
+    Answer Show(MessageBoxRequest request, const std::function<void(QMessageBox*)>& answer, Seen& seen) {
         auto* poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -47,7 +45,9 @@ protected:
             answer(box);
         });
         poll->start(10);
-        const int result = driver->MessageBox({0, "History could not be read.\n<b>not bold</b>", "Velmora", type});
+        request.text = "History could not be read.\n<b>not bold</b>";
+        request.caption = "Velmora";
+        const Answer result = driver->MessageBox(request);
         delete poll;
         return result;
     }
@@ -74,27 +74,32 @@ std::function<void(QMessageBox*)> Press(Qt::Key key) {
 TEST_F(MessageBoxTest, ButtonsIconsAndAnswers) {
     struct Case {
         const char* what;
-        unsigned type;
+        MessageBoxRequest request;
         std::function<void(QMessageBox*)> answer;
-        int expectedAnswer;
+        Answer expectedAnswer;
         int buttons;
         QMessageBox::Icon icon;
     };
     const Case cases[] = {
-        {"OK", kOk | kIconError, Click(QMessageBox::Ok), kIdOk, 1, QMessageBox::Critical},
-        {"OK by Escape", kOk, Press(Qt::Key_Escape), kIdOk, 1, QMessageBox::NoIcon},
-        {"Cancel", kOkCancel | kIconQuestion, Click(QMessageBox::Cancel), kIdCancel, 2, QMessageBox::Question},
-        {"Yes", kYesNo | kIconWarning, Click(QMessageBox::Yes), kIdYes, 2, QMessageBox::Warning},
-        {"No", kYesNo | kIconInformation, Click(QMessageBox::No), kIdNo, 2, QMessageBox::Information},
-        {"Enter on the second button", kYesNo | kDefaultButton2, Press(Qt::Key_Return), kIdNo, 2,
+        {"OK", {.icon = Icon::Error}, Click(QMessageBox::Ok), Answer::Ok, 1, QMessageBox::Critical},
+        {"OK by Escape", {}, Press(Qt::Key_Escape), Answer::Ok, 1, QMessageBox::NoIcon},
+        {"Cancel", {.buttons = Buttons::OkCancel, .icon = Icon::Question}, Click(QMessageBox::Cancel), Answer::Cancel,
+         2, QMessageBox::Question},
+        {"Yes", {.buttons = Buttons::YesNo, .icon = Icon::Warning}, Click(QMessageBox::Yes), Answer::Yes, 2,
+         QMessageBox::Warning},
+        {"No", {.buttons = Buttons::YesNo, .icon = Icon::Information}, Click(QMessageBox::No), Answer::No, 2,
+         QMessageBox::Information},
+        {"Enter on the second button", {.buttons = Buttons::YesNo, .defaultButton = MessageBoxDefault::Second},
+         Press(Qt::Key_Return), Answer::No, 2, QMessageBox::NoIcon},
+        {"Cancel by Escape", {.buttons = Buttons::YesNoCancel}, Press(Qt::Key_Escape), Answer::Cancel, 3,
          QMessageBox::NoIcon},
-        {"Cancel by Escape", kYesNoCancel, Press(Qt::Key_Escape), kIdCancel, 3, QMessageBox::NoIcon},
-        {"Continue", kCancelTryContinue, ClickLabelled("Continue"), kIdContinue, 3, QMessageBox::NoIcon},
+        {"Continue", {.buttons = Buttons::CancelTryContinue}, ClickLabelled("Continue"), Answer::Continue, 3,
+         QMessageBox::NoIcon},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
         Seen seen;
-        EXPECT_EQ(Show(each.type, each.answer, seen), each.expectedAnswer);
+        EXPECT_EQ(Show(each.request, each.answer, seen), each.expectedAnswer);
         EXPECT_EQ(seen.title, "Velmora");
         EXPECT_EQ(seen.text, "History could not be read.\n<b>not bold</b>");
         EXPECT_EQ(seen.icon, each.icon);
@@ -112,7 +117,7 @@ TEST_F(MessageBoxTest, BoxOverTheDialogIsItsChild) {
         shownOver = box->parentWidget();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    EXPECT_EQ(driver->MessageBox({kDialog, "Saved.", "Velmora", kOk}), kIdOk);
+    EXPECT_EQ(driver->MessageBox({kDialog, "Saved.", "Velmora"}), Answer::Ok);
     EXPECT_EQ(shownOver, WidgetOf<QWidget>(kDialog));
 }
 

@@ -58,7 +58,7 @@ const auto kOpenWindow = [](Driver& driver) {
     desc.kind = WindowKind::TopLevel;
     driver.CreateWindow(1, desc, nullptr);
 };
-const auto kShowMessageBox = [](Driver& driver) { driver.MessageBox({0, "text", "caption", 0}); };
+const auto kShowMessageBox = [](Driver& driver) { driver.MessageBox({0, "text", "caption"}); };
 const auto kAskFontUnits = [](Driver& driver) { driver.DialogFontUnits("MS Sans Serif", 8); };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -207,9 +207,9 @@ TEST_F(WindowTest, ModalLoopWaitDeliversTheNextInput) {
 TEST_F(WindowTest, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     struct Case {
         Qt::Key key;
-        unsigned virtualKey;
+        Key reported;
     };
-    const Case cases[] = {{Qt::Key_Escape, 0x1B}, {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D}};
+    const Case cases[] = {{Qt::Key_Escape, Key::Escape}, {Qt::Key_Return, Key::Return}, {Qt::Key_Enter, Key::Return}};
     CreateDialog(true);
     CreateList();
     InsertRowsAtTop(3);
@@ -217,14 +217,14 @@ TEST_F(WindowTest, EscapeAndEnterReachTheDialogAsVirtualKeys) {
     auto* list = WidgetOf<QTableView>(kList);
     ASSERT_NE(list, nullptr);
     for (const Case& each : cases) {
-        SCOPED_TRACE(each.virtualKey);
+        SCOPED_TRACE(each.key);
         sink.events.clear();
         // Pressed in the list, which has the focus, as a user would.
         QTest::keyClick(list, each.key);
         const std::vector<Event> keys = sink.Of(Kind::KeyDown);
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0].window, kDialog);
-        EXPECT_EQ(keys[0].key, each.virtualKey);
+        EXPECT_EQ(keys[0].key, each.reported);
     }
     sink.events.clear();
     QTest::keyClick(list, Qt::Key_A);

@@ -243,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CancelCase{"CloseButton", [](display::HeadlessDriver& d, HWND dialog) { d.QueueClose(Id(dialog)); }},
         CancelCase{"EscapeOnTheDialog",
-                   [](display::HeadlessDriver& d, HWND dialog) { d.QueueKey(Id(dialog), VK_ESCAPE); }},
+                   [](display::HeadlessDriver& d, HWND dialog) { d.QueueKey(Id(dialog), display::Key::Escape); }},
         CancelCase{"EscapeOnTheList",
                    [](display::HeadlessDriver& d, HWND dialog) {
-                       d.QueueKey(Id(GetDlgItem(dialog, kListId)), VK_ESCAPE);
+                       d.QueueKey(Id(GetDlgItem(dialog, kListId)), display::Key::Escape);
                    }},
         CancelCase{"SystemClose",
                    [](display::HeadlessDriver&, HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DialogTest, EnterDoesNothingInADialogWithoutOk) {
     bool openAfterEnter = false;
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), VK_RETURN); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), display::Key::Return); });
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
         openAfterEnter = IsWindow(script_.dialog) && IsWindowVisible(script_.dialog);
     });
@@ -264,7 +264,7 @@ TEST_F(DialogTest, EnterDoesNothingInADialogWithoutOk) {
 }
 
 TEST_F(DialogTest, EnterPressesOkWhenTheDialogHasIt) {
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), VK_RETURN); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), display::Key::Return); });
     EXPECT_EQ(RunDialog(kDialogWithOkId), IDOK);
     EXPECT_EQ(script_.commands, std::vector<int>{IDOK});
 }
@@ -298,7 +298,7 @@ TEST_F(DialogTest, MapDialogRectUsesTheDialogsFont) {
 
 TEST_F(DialogTest, MessageBoxGoesToTheDisplay) {
     const HWND owner = CreateTopLevel();
-    Driver().SetMessageBoxHook([](const display::MessageBoxRequest&) { return IDNO; });
+    Driver().SetMessageBoxHook([](const display::MessageBoxRequest&) { return display::MessageBoxAnswer::No; });
     EXPECT_EQ(MessageBoxA(owner, "Failed to get history", "Velmora", MB_OK | MB_ICONERROR), IDNO);
     EXPECT_EQ(MessageBoxA(nullptr, "No caption", nullptr, MB_YESNO), IDNO);
     ASSERT_EQ(Driver().MessageBoxes().size(), 2u);
@@ -306,7 +306,8 @@ TEST_F(DialogTest, MessageBoxGoesToTheDisplay) {
     EXPECT_EQ(first.owner, Id(owner));
     EXPECT_EQ(first.text, "Failed to get history");
     EXPECT_EQ(first.caption, "Velmora");
-    EXPECT_EQ(first.type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(first.buttons, display::MessageBoxButtons::Ok);
+    EXPECT_EQ(first.icon, display::MessageBoxIcon::Error);
     EXPECT_EQ(Driver().MessageBoxes()[1].caption, "Error");
     EXPECT_EQ(Driver().MessageBoxes()[1].owner, 0u);
 }

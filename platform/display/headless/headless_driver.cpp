@@ -18,8 +18,6 @@ std::vector<HeadlessDriver*>& LiveDrivers() {
 // not end at all: stop the test rather than hang it.
 constexpr int kMaxIdleCloses = 1000;
 
-constexpr int kIdOk = 1;
-
 }  // namespace
 
 HeadlessDriver::HeadlessDriver() {
@@ -79,9 +77,9 @@ void HeadlessDriver::QueueClose(WindowId window) {
     input_.push_back(Input{InputKind::Close, window});
 }
 
-void HeadlessDriver::QueueKey(WindowId window, unsigned virtualKey) {
+void HeadlessDriver::QueueKey(WindowId window, Key key) {
     Input input{InputKind::Key, window};
-    input.key = virtualKey;
+    input.key = key;
     input_.push_back(input);
 }
 
@@ -236,9 +234,9 @@ int HeadlessDriver::RowAtPoint(WindowId list, int x, int y) {
     return row < record->rows->RowCount() ? row : -1;
 }
 
-int HeadlessDriver::MessageBox(const MessageBoxRequest& request) {
+MessageBoxAnswer HeadlessDriver::MessageBox(const MessageBoxRequest& request) {
     messageBoxes_.push_back(request);
-    return messageBoxHook_ ? messageBoxHook_(request) : kIdOk;
+    return messageBoxHook_ ? messageBoxHook_(request) : MessageBoxAnswer::Ok;
 }
 
 FontUnits HeadlessDriver::DialogFontUnits(std::string_view typeface, int pointSize) {

@@ -97,7 +97,7 @@ public:
 
     // ---- Scripted input, delivered by ProcessEvents
     void QueueClose(WindowId window);
-    void QueueKey(WindowId window, unsigned virtualKey);
+    void QueueKey(WindowId window, Key key);
     void QueueDoubleClick(WindowId window, int x, int y);
     void QueueShowState(WindowId window, ShowState state);
     void QueuePaint(WindowId window);
@@ -107,8 +107,8 @@ public:
     using IdleStep = std::function<void(HeadlessDriver&)>;
     void QueueIdleStep(IdleStep step) { idleSteps_.push_back(std::move(step)); }
     std::size_t QueuedIdleSteps() const { return idleSteps_.size(); }
-    // What MessageBox answers: the hook's result, or IDOK (1) without one.
-    using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+    // What MessageBox answers: the hook's result, or Ok without one.
+    using MessageBoxHook = std::function<MessageBoxAnswer(const MessageBoxRequest&)>;
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
     // Whether a list view's texts are copied when it is destroyed (on by
     // default; a benchmark with a million rows may turn it off).
@@ -130,7 +130,7 @@ public:
     void RowsChanged(WindowId list, int first, int last) override;
     void RowsRemoved(WindowId list, int first, int count) override;
     int RowAtPoint(WindowId list, int x, int y) override;
-    int MessageBox(const MessageBoxRequest& request) override;
+    MessageBoxAnswer MessageBox(const MessageBoxRequest& request) override;
     FontUnits DialogFontUnits(std::string_view typeface, int pointSize) override;
     void ProcessEvents(bool wait) override;
 
@@ -139,7 +139,7 @@ private:
     struct Input {
         InputKind kind = InputKind::Close;
         WindowId window = 0;
-        unsigned key = 0;
+        Key key = Key::Return;
         int x = 0;
         int y = 0;
         ShowState state = ShowState::Normal;

@@ -10,20 +10,16 @@
 namespace display::qt {
 namespace {
 
-// The list view's column formats (LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER).
-constexpr int kFormatJustifyMask = 0x3;
-constexpr int kFormatRight = 0x1;
-constexpr int kFormatCenter = 0x2;
-
-Qt::Alignment AlignmentOf(int format) {
-    switch (format & kFormatJustifyMask) {
-        case kFormatRight:
+Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
+    switch (alignment) {
+        case ColumnAlignment::Right:
             return Qt::AlignRight | Qt::AlignVCenter;
-        case kFormatCenter:
+        case ColumnAlignment::Center:
             return Qt::AlignHCenter | Qt::AlignVCenter;
-        default:
-            return Qt::AlignLeft | Qt::AlignVCenter;
+        case ColumnAlignment::Left:
+            break;
     }
+    return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 }  // namespace
@@ -37,9 +33,13 @@ ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableMo
 void ListModel::InsertColumn(int index, const ColumnDesc& column) {
     const int at = std::clamp(index, 0, static_cast<int>(columns_.size()));
     const Column added{QString::fromUtf8(column.heading.data(), static_cast<qsizetype>(column.heading.size())),
-                       AlignmentOf(column.format)};
+                       AlignmentOf(column.alignment)};
+    // The source has the column already; until the view is told, the
+    // columns it knows keep their cells (see SourceColumn).
+    columnBeingInserted_ = at;
     beginInsertColumns(QModelIndex(), at, at);
     columns_.insert(columns_.begin() + at, added);
+    columnBeingInserted_ = -1;
     endInsertColumns();
 }
 
@@ -91,24 +91,42 @@ void ListModel::Flush() {
                                insertedFirst_ >= 0 && insertedFirst_ <= shownRows_ &&
                                shownRows_ + insertedCount_ == total;
     const bool reset = !oneBlockAdded && (needsReset_ || insertedCount_ > 0 || total != shownRows_);
+    const int changedFirst = std::max(changedFirst_, 0);
+    const int changedLast = std::min(changedLast_, total - 1);
+    // The notes are taken between the announcement's begin and its end: up
+    // to the announcement, the rows the view knows keep their data (see
+    // SourceRow), after it the view has the source's rows.
     if (reset) {
         beginResetModel();
-        shownRows_ = total;
+        TakeChanges(total);
         endResetModel();
     } else if (oneBlockAdded) {
         beginInsertRows(QModelIndex(), insertedFirst_, insertedFirst_ + insertedCount_ - 1);
-        shownRows_ = total;
+        TakeChanges(total);
         endInsertRows();
+    } else {
+        TakeChanges(total);
     }
-    const int changedFirst = std::max(changedFirst_, 0);
-    const int changedLast = std::min(changedLast_, shownRows_ - 1);
     if (!reset && changedFirst <= changedLast && !columns_.empty()) {
         emit dataChanged(index(changedFirst, 0), index(changedLast, columnCount() - 1), {Qt::DisplayRole});
     }
+}
+
+void ListModel::TakeChanges(int total) {
+    shownRows_ = total;
     needsReset_ = false;
     insertedCount_ = 0;
     changedFirst_ = 0;
     changedLast_ = -1;
+}
+
+int ListModel::SourceRow(int row) const {
+    const bool blockPending = !needsReset_ && insertedCount_ > 0;
+    return blockPending && row >= insertedFirst_ ? row + insertedCount_ : row;
+}
+
+int ListModel::SourceColumn(int column) const {
+    return columnBeingInserted_ >= 0 && column >= columnBeingInserted_ ? column + 1 : column;
 }
 
 void ListModel::Detach() {
@@ -174,7 +192,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return CellDisplayText(index.row(), index.column());
+            return CellDisplayText(SourceRow(index.row()), SourceColumn(index.column()));
         case Qt::TextAlignmentRole:
             return columns_[static_cast<std::size_t>(index.column())].alignment.toInt();
         default:

@@ -4,83 +4,86 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace display::qt {
 namespace {
 
-// The window system's button answers (ID*).
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdAbort = 3;
-constexpr int kIdRetry = 4;
-constexpr int kIdIgnore = 5;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-constexpr int kIdTryAgain = 10;
-constexpr int kIdContinue = 11;
-
-// The parts of a message-box type (MB_*).
-constexpr unsigned kButtonsMask = 0x0000000F;
-constexpr unsigned kIconMask = 0x000000F0;
-constexpr unsigned kDefaultButtonMask = 0x00000F00;
-constexpr unsigned kDefaultButtonShift = 8;
-
-constexpr unsigned kIconError = 0x10;
-constexpr unsigned kIconQuestion = 0x20;
-constexpr unsigned kIconWarning = 0x30;
-constexpr unsigned kIconInformation = 0x40;
-
 // One button: Qt's standard button, or a label of our own where Qt has none.
 struct BoxButton {
     QMessageBox::StandardButton standard;
     const char* label;
-    int id;
+    MessageBoxAnswer answer;
 };
 
-constexpr BoxButton kOk{QMessageBox::Ok, nullptr, kIdOk};
-constexpr BoxButton kCancel{QMessageBox::Cancel, nullptr, kIdCancel};
-constexpr BoxButton kAbort{QMessageBox::Abort, nullptr, kIdAbort};
-constexpr BoxButton kRetry{QMessageBox::Retry, nullptr, kIdRetry};
-constexpr BoxButton kIgnore{QMessageBox::Ignore, nullptr, kIdIgnore};
-constexpr BoxButton kYes{QMessageBox::Yes, nullptr, kIdYes};
-constexpr BoxButton kNo{QMessageBox::No, nullptr, kIdNo};
-constexpr BoxButton kTryAgain{QMessageBox::NoButton, "&Try Again", kIdTryAgain};
-constexpr BoxButton kContinue{QMessageBox::NoButton, "&Continue", kIdContinue};
+constexpr BoxButton kOk{QMessageBox::Ok, nullptr, MessageBoxAnswer::Ok};
+constexpr BoxButton kCancel{QMessageBox::Cancel, nullptr, MessageBoxAnswer::Cancel};
+constexpr BoxButton kAbort{QMessageBox::Abort, nullptr, MessageBoxAnswer::Abort};
+constexpr BoxButton kRetry{QMessageBox::Retry, nullptr, MessageBoxAnswer::Retry};
+constexpr BoxButton kIgnore{QMessageBox::Ignore, nullptr, MessageBoxAnswer::Ignore};
+constexpr BoxButton kYes{QMessageBox::Yes, nullptr, MessageBoxAnswer::Yes};
+constexpr BoxButton kNo{QMessageBox::No, nullptr, MessageBoxAnswer::No};
+constexpr BoxButton kTryAgain{QMessageBox::NoButton, "&Try Again", MessageBoxAnswer::TryAgain};
+constexpr BoxButton kContinue{QMessageBox::NoButton, "&Continue", MessageBoxAnswer::Continue};
 
-// The button sets by MB_* value, in the window system's order:
-// MB_OK, MB_OKCANCEL, MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO,
-// MB_RETRYCANCEL, MB_CANCELTRYCONTINUE. Any other value gives OK.
-constexpr BoxButton kOkSet[] = {kOk};
-constexpr BoxButton kOkCancelSet[] = {kOk, kCancel};
-constexpr BoxButton kAbortRetryIgnoreSet[] = {kAbort, kRetry, kIgnore};
-constexpr BoxButton kYesNoCancelSet[] = {kYes, kNo, kCancel};
-constexpr BoxButton kYesNoSet[] = {kYes, kNo};
-constexpr BoxButton kRetryCancelSet[] = {kRetry, kCancel};
-constexpr BoxButton kCancelTryContinueSet[] = {kCancel, kTryAgain, kContinue};
-constexpr std::span<const BoxButton> kButtonSets[] = {
-    kOkSet, kOkCancelSet, kAbortRetryIgnoreSet, kYesNoCancelSet, kYesNoSet, kRetryCancelSet, kCancelTryContinueSet,
-};
-
-std::span<const BoxButton> ButtonsOf(unsigned type) {
-    const unsigned set = type & kButtonsMask;
-    return set < std::size(kButtonSets) ? kButtonSets[set] : kButtonSets[0];
+std::span<const BoxButton> ButtonsOf(MessageBoxButtons buttons) {
+    static constexpr BoxButton kOkSet[] = {kOk};
+    static constexpr BoxButton kOkCancelSet[] = {kOk, kCancel};
+    static constexpr BoxButton kAbortRetryIgnoreSet[] = {kAbort, kRetry, kIgnore};
+    static constexpr BoxButton kYesNoCancelSet[] = {kYes, kNo, kCancel};
+    static constexpr BoxButton kYesNoSet[] = {kYes, kNo};
+    static constexpr BoxButton kRetryCancelSet[] = {kRetry, kCancel};
+    static constexpr BoxButton kCancelTryContinueSet[] = {kCancel, kTryAgain, kContinue};
+    switch (buttons) {
+        case MessageBoxButtons::OkCancel:
+            return kOkCancelSet;
+        case MessageBoxButtons::AbortRetryIgnore:
+            return kAbortRetryIgnoreSet;
+        case MessageBoxButtons::YesNoCancel:
+            return kYesNoCancelSet;
+        case MessageBoxButtons::YesNo:
+            return kYesNoSet;
+        case MessageBoxButtons::RetryCancel:
+            return kRetryCancelSet;
+        case MessageBoxButtons::CancelTryContinue:
+            return kCancelTryContinueSet;
+        case MessageBoxButtons::Ok:
+            break;
+    }
+    return kOkSet;
 }
 
-QMessageBox::Icon IconOf(unsigned type) {
-    switch (type & kIconMask) {
-        case kIconError:
+QMessageBox::Icon IconOf(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::Error:
             return QMessageBox::Critical;
-        case kIconQuestion:
+        case MessageBoxIcon::Question:
             return QMessageBox::Question;
-        case kIconWarning:
+        case MessageBoxIcon::Warning:
             return QMessageBox::Warning;
-        case kIconInformation:
+        case MessageBoxIcon::Information:
             return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
+        case MessageBoxIcon::None:
+            break;
     }
+    return QMessageBox::NoIcon;
+}
+
+// The default button's place among the buttons, if the request names one.
+std::optional<std::size_t> PlaceOf(MessageBoxDefault defaultButton) {
+    switch (defaultButton) {
+        case MessageBoxDefault::First:
+            return 0;
+        case MessageBoxDefault::Second:
+            return 1;
+        case MessageBoxDefault::Third:
+            return 2;
+        case MessageBoxDefault::Unspecified:
+            break;
+    }
+    return std::nullopt;
 }
 
 QString FromUtf8(const std::string& text) {
@@ -89,29 +92,28 @@ QString FromUtf8(const std::string& text) {
 
 }  // namespace
 
-int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request) {
+MessageBoxAnswer ShowMessageBox(QWidget* owner, const MessageBoxRequest& request) {
     // On the heap: the owner may be deleted while the box waits, and takes
     // its children with it.
     QPointer<QMessageBox> box = new QMessageBox(owner);
     box->setWindowTitle(FromUtf8(request.caption));
     box->setTextFormat(Qt::PlainText);
     box->setText(FromUtf8(request.text));
-    box->setIcon(IconOf(request.type));
+    box->setIcon(IconOf(request.icon));
 
     struct Added {
         QPushButton* button;
-        int id;
+        MessageBoxAnswer answer;
     };
     std::vector<Added> added;
-    for (const BoxButton& choice : ButtonsOf(request.type)) {
+    for (const BoxButton& choice : ButtonsOf(request.buttons)) {
         QPushButton* button = choice.standard != QMessageBox::NoButton
                                   ? box->addButton(choice.standard)
                                   : box->addButton(QString::fromUtf8(choice.label), QMessageBox::AcceptRole);
-        added.push_back({button, choice.id});
+        added.push_back({button, choice.answer});
     }
-    const std::size_t defaultIndex = (request.type & kDefaultButtonMask) >> kDefaultButtonShift;
-    if (defaultIndex < added.size()) {
-        box->setDefaultButton(added[defaultIndex].button);
+    if (const std::optional<std::size_t> place = PlaceOf(request.defaultButton); place && *place < added.size()) {
+        box->setDefaultButton(added[*place].button);
     }
 
     box->exec();
@@ -119,16 +121,16 @@ int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request) {
     // Escape and the close button press the button Qt picks for them (Cancel,
     // else the only button, else No). Should the box end without any button,
     // the answer is Cancel where there is one, else the first button.
-    int answer = added.front().id;
+    MessageBoxAnswer answer = added.front().answer;
     for (const Added& each : added) {
-        if (each.id == kIdCancel) {
-            answer = kIdCancel;
+        if (each.answer == MessageBoxAnswer::Cancel) {
+            answer = MessageBoxAnswer::Cancel;
         }
     }
     if (box) {
         for (const Added& each : added) {
             if (box->clickedButton() == each.button) {
-                answer = each.id;
+                answer = each.answer;
             }
         }
         delete box;

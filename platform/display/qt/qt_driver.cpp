@@ -76,7 +76,7 @@ public:
     void RowsRemoved(WindowId list, int first, int count) override;
     int RowAtPoint(WindowId list, int x, int y) override;
 
-    int MessageBox(const MessageBoxRequest& request) override;
+    MessageBoxAnswer MessageBox(const MessageBoxRequest& request) override;
     FontUnits DialogFontUnits(std::string_view typeface, int pointSize) override;
     void ProcessEvents(bool wait) override;
 
@@ -283,7 +283,7 @@ int QtDriver::RowAtPoint(WindowId list, int x, int y) {
     return view != nullptr ? view->RowAtPoint(QPoint(x, y)) : -1;
 }
 
-int QtDriver::MessageBox(const MessageBoxRequest& request) {
+MessageBoxAnswer QtDriver::MessageBox(const MessageBoxRequest& request) {
     EnsureStarted();
     Window* owner = Find(request.owner);
     return ShowMessageBox(owner != nullptr ? owner->widget->window() : nullptr, request);

@@ -12,14 +12,11 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace display::qt {
 namespace {
-
-// The window system's virtual keys for the keys a dialog acts on.
-constexpr unsigned kVirtualKeyReturn = 0x0D;
-constexpr unsigned kVirtualKeyEscape = 0x1B;
 
 bool IsUsable(const IconImage* icon) {
     return icon != nullptr && icon->width > 0 && icon->height > 0 && icon->pixels != nullptr;
@@ -32,10 +29,23 @@ QImage ImageOf(const IconImage& icon) {
                   QImage::Format_ARGB32);
 }
 
+// The keys the dialog manager acts on; any other stays with the widget.
+std::optional<Key> DialogKeyOf(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Escape:
+            return Key::Escape;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return Key::Return;
+        default:
+            return std::nullopt;
+    }
+}
+
 Qt::WindowFlags FlagsFor(const WindowDesc& desc) {
-    // The buttons the window's styles ask for: a minimise button with
-    // WS_MINIMIZEBOX, a close button with a system menu. Never a maximise
-    // button: the fixed size keeps the frame from resizing.
+    // The buttons the window asks for: a minimise button, and a close
+    // button with a system menu. Never a maximise button: the fixed size
+    // keeps the frame from resizing.
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (desc.hasCaption) {
         flags |= Qt::WindowTitleHint;
@@ -137,21 +147,13 @@ void TopLevelWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
-    unsigned virtualKey = 0;
-    switch (event->key()) {
-        case Qt::Key_Escape:
-            virtualKey = kVirtualKeyEscape;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            virtualKey = kVirtualKeyReturn;
-            break;
-        default:
-            QWidget::keyPressEvent(event);
-            return;
+    const std::optional<Key> key = DialogKeyOf(*event);
+    if (!key) {
+        QWidget::keyPressEvent(event);
+        return;
     }
     event->accept();
-    Report("a key press", [&](EventSink& sink) { sink.OnKeyDown(window_, virtualKey); });
+    Report("a key press", [&](EventSink& sink) { sink.OnKeyDown(window_, *key); });
 }
 
 void TopLevelWindow::changeEvent(QEvent* event) {

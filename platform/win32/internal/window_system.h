@@ -135,7 +135,7 @@ public:
 
     // ---- Input from the driver
     void OnCloseRequested(display::WindowId window) override;
-    void OnKeyDown(display::WindowId window, unsigned virtualKey) override;
+    void OnKeyDown(display::WindowId window, display::Key key) override;
     void OnDoubleClick(display::WindowId window, int x, int y) override;
     void OnShowStateChanged(display::WindowId window, display::ShowState state) override;
     void OnPaint(display::WindowId window) override;

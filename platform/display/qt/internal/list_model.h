@@ -15,7 +15,8 @@ namespace display::qt {
 // single-row inserts for a big list), and the model only notes it; the view
 // is told once, at the next event processing or before it is first shown,
 // with one insert when the changes add one block of rows, else a reset (as
-// after a removal, which only ever empties the program's list).
+// after a removal, which only ever empties the program's list). Until it is
+// told of a block of new rows, the rows it knows keep their data.
 class ListModel final : public QAbstractTableModel {
 public:
     ListModel(const ListSource* rows, QObject* parent);
@@ -42,7 +43,15 @@ private:
     };
 
     void ScheduleFlush();
+    // The view knows `total` rows from now on, and no change is pending.
+    void TakeChanges(int total);
     int SourceRowCount() const;
+    // Where a row or column the view knows is in the source: rows inserted
+    // there in one block the view has not been told of yet, and a column
+    // while its insertion is announced, are skipped, as the view does not
+    // have them yet.
+    int SourceRow(int row) const;
+    int SourceColumn(int column) const;
     QVariant CellDisplayText(int row, int column) const;
 
     const ListSource* rows_;
@@ -56,6 +65,7 @@ private:
     int insertedCount_ = 0;
     int changedFirst_ = 0;
     int changedLast_ = -1;  // no rows changed while below changedFirst_
+    int columnBeingInserted_ = -1;  // while InsertColumn announces it
 };
 
 }  // namespace display::qt

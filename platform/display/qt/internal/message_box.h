@@ -8,7 +8,7 @@ class QWidget;
 namespace display::qt {
 
 // Shows the box over `owner` (or on its own), waits for the answer and returns
-// the ID* value of the button pressed.
-int ShowMessageBox(QWidget* owner, const MessageBoxRequest& request);
+// the button pressed.
+MessageBoxAnswer ShowMessageBox(QWidget* owner, const MessageBoxRequest& request);
 
 }  // namespace display::qt
