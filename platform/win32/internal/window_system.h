@@ -140,10 +140,12 @@ public:
     void OnShowStateChanged(display::WindowId window, display::ShowState state) override;
     void OnPaint(display::WindowId window) override;
 
+    // A new value for a handle of any kind (see nextHandle_).
+    std::uintptr_t NextHandleValue() { return nextHandle_++; }
+
 private:
     WindowSystem();
     ~WindowSystem();
-    std::uintptr_t NextHandleValue() { return nextHandle_++; }
     void RegisterBuiltinClasses();
 
     std::unique_ptr<display::Driver> driver_;
