@@ -159,3 +159,7 @@ void InstallVelmoraBenchProbe() {
 }
 }  // namespace
 Q_COREAPP_STARTUP_FUNCTION(InstallVelmoraBenchProbe)
+
+// The anchor that links this object, and so its start-up hook, into every
+// harness that links the probe (velmora_self_registering in CMake).
+extern "C" const char bench_frame_probe = 0;
