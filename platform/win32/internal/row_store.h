@@ -47,14 +47,14 @@ public:
     void Release(char* bytes, std::size_t size);
     void Clear();
     // Bytes handed out and not given back, garbage included.
-    std::size_t Used() const { return used_; }
+    std::size_t Used() const { return m_used; }
 
 private:
     static constexpr std::size_t kBlockSize = 64 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* next_ = nullptr;
-    std::size_t left_ = 0;
-    std::size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_used = 0;
 };
 
 // What one change of a row sets; what it leaves out stays as it is.
@@ -67,7 +67,7 @@ struct RowChange {
 
 class RowStore {
 public:
-    int Count() const { return static_cast<int>(rows_.size()); }
+    int Count() const { return static_cast<int>(m_rows.size()); }
     // Adds an empty row at `index` (0 <= index <= Count()).
     void Insert(int index);
     void Erase(int index) noexcept;
@@ -98,14 +98,14 @@ private:
 
     static std::size_t PrefixSize(std::uint32_t bits);
     bool AppendCell(Row& row, int subItem, std::string_view text);
-    // Replaces the row's bytes with scratch_, and compacts when worthwhile.
+    // Replaces the row's bytes with m_scratch, and compacts when worthwhile.
     void Store(Row& row);
     void CompactIfWasteful() noexcept;
 
-    std::deque<Row> rows_;
-    ByteArena arena_;
-    std::size_t liveBytes_ = 0;
-    std::string scratch_;  // the row being rebuilt; reused to avoid allocations
+    std::deque<Row> m_rows;
+    ByteArena m_arena;
+    std::size_t m_liveBytes = 0;
+    std::string m_scratch;  // the row being rebuilt; reused to avoid allocations
 };
 
 }  // namespace win32
