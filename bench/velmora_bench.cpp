@@ -391,6 +391,10 @@ Report RunHarness(const Options& options, const History& history, const char* ha
     fs::remove(child.log);
     const Finished f = Run(child, wrapper.empty() ? 300 : 3600);
     Report figures = ReadReport(report);
+    if (figures.count("collect_ok") != 0 && figures["collect_ok"] == 0)
+        throw std::runtime_error(std::string(harness) +
+                                 ": Velmora failed to get the history (its box \"Failed to get history\"):\n" +
+                                 Tail(child.log));
     if (!Succeeded(f) || figures.count("done") == 0)
         throw std::runtime_error(std::string(harness) + " did not finish its run:\n" + Tail(child.log));
     if (figures["list_rows"] != static_cast<double>(history.entries))
@@ -517,11 +521,12 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
     row("floor: same, flushed to disk and renamed (ms)", [](const SizeResult& r) { return Ms(r.writeFloor.durable * 1e9); });
     row("process start to Qt started (ms)", [](const SizeResult& r) { return Ms(r.window.at("qt_started_ns")); });
     row("CollectHistory: service + all records (ms)", [](const SizeResult& r) { return Ms(r.phases.at("collect_ns")); });
-    row("AddEntry for all entries (ms)", [](const SizeResult& r) { return Ms(r.phases.at("fill_ns")); });
+    row("AddEntry for all entries, then the list freed (ms)",
+        [](const SizeResult& r) { return Ms(r.phases.at("fill_ns")); });
     row("process start to first frame with rows (ms)", [](const SizeResult& r) { return Ms(r.window.at("first_frame_ns")); });
     row("  ratio to the sqlite3 floor", ofHistory([](const SizeResult& r) { return Fixed(FrameRatio(r), 2); }));
     for (const char* where : {"middle", "end"}) {
-        const std::string key = std::string("scroll_") + where;
+        const std::string key = std::string("m_scroll") + where;
         row(std::string("scroll to the ") + where + ": jump frame (ms)",
             ofHistory([key](const SizeResult& r) { return Ms(r.window.at(key + "_jump_ns")); }));
         row(std::string("  worst / mean frame near the ") + where + " (ms)", ofHistory([key](const SizeResult& r) {
@@ -543,7 +548,8 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
         ofHistory([&](const SizeResult& r) { return perEntry(r.window.at("first_frame_ns"), r.entries); }));
     row("per entry: CollectHistory (us)",
         ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("collect_ns"), r.entries); }));
-    row("per entry: AddEntry (us)", ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("fill_ns"), r.entries); }));
+    row("per entry: AddEntry, list freed (us)",
+        ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("fill_ns"), r.entries); }));
     row("per entry: export (us)", ofHistory([&](const SizeResult& r) { return perEntry(r.window.at("export_ns"), r.entries); }));
     row("per entry: sqlite3 floor (us)", ofHistory([&](const SizeResult& r) { return perEntry(r.sqliteFloor * 1e9, r.entries); }));
     return t;

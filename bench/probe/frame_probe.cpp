@@ -81,7 +81,7 @@ FrameTimes ScrollAround(QAbstractItemView* view, int row, QAbstractItemView::Scr
 }
 
 void ReportScroll(const char* where, const FrameTimes& times) {
-    const std::string prefix = std::string("scroll_") + where;
+    const std::string prefix = std::string("m_scroll") + where;
     Report(prefix + "_jump_ns", times.jump);
     Report(prefix + "_worst_ns", times.worst);
     Report(prefix + "_mean_ns", times.count > 0 ? times.total / times.count : 0);
@@ -159,3 +159,7 @@ void InstallVelmoraBenchProbe() {
 }
 }  // namespace
 Q_COREAPP_STARTUP_FUNCTION(InstallVelmoraBenchProbe)
+
+// The anchor that links this object, and so its start-up hook, into every
+// harness that links the probe (velmora_self_registering in CMake).
+extern "C" const char bench_frame_probe = 0;

@@ -1,5 +1,7 @@
 #include "afxstr.h"
 
+#include "allocation_fault_hook.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,7 +32,7 @@ CString::Data* CString::EmptyData() noexcept {
 
 CString::Data* CString::AllocData(std::size_t nLength) {
     if (nLength > static_cast<std::size_t>(INT32_MAX) - sizeof(CString::Data) - 1) throw std::bad_alloc();
-    void* raw = std::malloc(sizeof(CString::Data) + nLength + 1);
+    void* raw = base::AllocationShouldFail() ? nullptr : std::malloc(sizeof(CString::Data) + nLength + 1);
     if (raw == nullptr) throw std::bad_alloc();
     auto* d = new (raw) CString::Data{{1}, static_cast<int>(nLength), static_cast<int>(nLength)};
     d->Chars()[nLength] = '\0';

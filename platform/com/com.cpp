@@ -1,6 +1,7 @@
 // COM runtime: per-thread initialisation, the in-process class registry and
 // task memory.
 #include "com.h"
+#include "allocation_fault_hook.h"
 #include "com_testing.h"
 
 #include "program_name.h"
@@ -139,7 +140,7 @@ HRESULT CoRevokeClassObject(DWORD dwRegister) {
 }
 
 LPVOID CoTaskMemAlloc(std::size_t cb) {
-    void* p = std::malloc(cb == 0 ? 1 : cb);
+    void* p = base::AllocationShouldFail() ? nullptr : std::malloc(cb == 0 ? 1 : cb);
     if (auto* observer = g_taskMemObserver.load(std::memory_order_relaxed); observer != nullptr && p != nullptr)
         observer->OnAlloc(p, cb);
     return p;

@@ -118,13 +118,12 @@ private:
     // does not exist is no failure; one that cannot be read is recorded.
     template <typename OnEntry>
     bool ListFolder(const std::string& path, OnEntry onEntry) {
-        DIR* dir = opendir(path.c_str());
-        if (dir == nullptr) {
+        const UniqueDir dir{opendir(path.c_str())};
+        if (!dir) {
             if (errno != ENOENT && errno != ENOTDIR) m_result.failures.push_back({path, ErrnoText()});
             return false;
         }
-        while (const dirent* entry = readdir(dir)) onEntry(std::string_view(entry->d_name));
-        closedir(dir);
+        while (const dirent* entry = readdir(dir.get())) onEntry(std::string_view(entry->d_name));
         return true;
     }
 

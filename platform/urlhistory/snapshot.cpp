@@ -52,12 +52,11 @@ void RemoveLeftFolders(const std::string& parent) {
     if (!parentFd.Valid()) return;
     std::vector<std::string> gone;
     const std::string prefix = FolderPrefix();
-    if (DIR* listing = fdopendir(fcntl(parentFd.Get(), F_DUPFD_CLOEXEC, 0))) {
-        while (const dirent* entry = readdir(listing)) {
+    if (const UniqueDir listing{fdopendir(fcntl(parentFd.Get(), F_DUPFD_CLOEXEC, 0))}) {
+        while (const dirent* entry = readdir(listing.get())) {
             const pid_t owner = OwnerInFolderName(entry->d_name, prefix);
             if (owner != 0 && kill(owner, 0) != 0 && errno == ESRCH) gone.emplace_back(entry->d_name);
         }
-        closedir(listing);
     }
     for (const std::string& name : gone) {
         const UniqueFd folder(openat(parentFd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

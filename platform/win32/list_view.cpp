@@ -24,30 +24,40 @@ std::string_view TextOf(LPCSTR text) {
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
+// What an item sets of its row: the text, the parameter and the image it has.
+RowChange ChangeOf(const LVITEMA& item) {
+    RowChange change;
+    change.subItem = item.iSubItem;
+    if (item.mask & LVIF_TEXT) change.text = TextOf(item.pszText);
+    if (item.mask & LVIF_PARAM) change.param = item.lParam;
+    if (item.mask & LVIF_IMAGE) change.image = item.iImage;
+    return change;
+}
+
 }  // namespace
 
 std::string_view ListView::CellText(int row, int column) const {
-    if (!ValidRow(row) || column < 0 || column >= static_cast<int>(columns_.size())) return {};
-    return rows_.Cell(row, columns_[static_cast<std::size_t>(column)].subItem);
+    if (!ValidRow(row) || column < 0 || column >= static_cast<int>(m_columns.size())) return {};
+    return m_rows.Cell(row, m_columns[static_cast<std::size_t>(column)].subItem);
 }
 
 bool ListView::ValidSubItem(int subItem) const {
     if (subItem == 0) return true;
-    return subItem > 0 && std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) { return c.subItem == subItem; });
+    return subItem > 0 && std::any_of(m_columns.begin(), m_columns.end(), [&](const Column& c) { return c.subItem == subItem; });
 }
 
 LRESULT ListView::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         switch (message) {
             case LVM_GETITEMCOUNT:
-                return rows_.Count();
+                return m_rows.Count();
             case LVM_INSERTCOLUMNA:
                 return lParam != 0 ? InsertColumn(static_cast<int>(wParam), *reinterpret_cast<const LVCOLUMNA*>(lParam)) : -1;
             case LVM_GETCOLUMNA:
                 return lParam != 0 && GetColumn(static_cast<int>(wParam), *reinterpret_cast<LVCOLUMNA*>(lParam));
             case LVM_GETCOLUMNWIDTH: {
                 const auto index = static_cast<std::size_t>(wParam);
-                return index < columns_.size() ? columns_[index].width : 0;
+                return index < m_columns.size() ? m_columns[index].width : 0;
             }
             case LVM_INSERTITEMA:
                 return lParam != 0 ? InsertItem(*reinterpret_cast<const LVITEMA*>(lParam)) : -1;
@@ -81,21 +91,21 @@ LRESULT ListView::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 
 LRESULT ListView::InsertColumn(int index, const LVCOLUMNA& column) {
     if (index < 0) return -1;
-    index = std::min(index, static_cast<int>(columns_.size()));
+    index = std::min(index, static_cast<int>(m_columns.size()));
     Column added;
     if (column.mask & LVCF_TEXT) added.heading = TextOf(column.pszText);
     if (column.mask & LVCF_WIDTH) added.width = std::max(0, column.cx);
     if (column.mask & LVCF_FMT) added.format = column.fmt;
     // A column shows its own sub-item: the one it names, else its position.
     added.subItem = (column.mask & LVCF_SUBITEM) ? std::max(0, column.iSubItem) : index;
-    columns_.insert(columns_.begin() + index, added);
-    Driver().InsertColumn(id_, index, display::ColumnDesc{added.heading, added.width, ColumnAlignmentOf(added.format)});
+    m_columns.insert(m_columns.begin() + index, added);
+    Driver().InsertColumn(m_id, index, display::ColumnDesc{added.heading, added.width, ColumnAlignmentOf(added.format)});
     return index;
 }
 
 BOOL ListView::GetColumn(int index, LVCOLUMNA& column) const {
-    if (index < 0 || index >= static_cast<int>(columns_.size())) return FALSE;
-    const Column& c = columns_[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(m_columns.size())) return FALSE;
+    const Column& c = m_columns[static_cast<std::size_t>(index)];
     if (column.mask & LVCF_FMT) column.fmt = c.format;
     if (column.mask & LVCF_WIDTH) column.cx = c.width;
     if (column.mask & LVCF_SUBITEM) column.iSubItem = c.subItem;
@@ -105,18 +115,16 @@ BOOL ListView::GetColumn(int index, LVCOLUMNA& column) const {
 
 LRESULT ListView::InsertItem(const LVITEMA& item) {
     if (item.iSubItem != 0 || item.iItem < 0) return -1;
-    const int row = std::min(item.iItem, rows_.Count());
-    rows_.Insert(row);
+    const int row = std::min(item.iItem, m_rows.Count());
+    m_rows.Insert(row);
     try {
-        if (item.mask & LVIF_TEXT) rows_.SetCell(row, 0, TextOf(item.pszText));
-        if (item.mask & LVIF_PARAM) rows_.SetParam(row, item.lParam);
-        if (item.mask & LVIF_IMAGE) rows_.SetImage(row, item.iImage);
+        m_rows.Change(row, ChangeOf(item));
     } catch (...) {
-        rows_.Erase(row);  // no half-made row
+        m_rows.Erase(row);  // no half-made row
         throw;
     }
-    if (item.mask & LVIF_STATE) rows_.SetState(row, item.state, item.stateMask);
-    Driver().RowsInserted(id_, row, 1);
+    if (item.mask & LVIF_STATE) m_rows.SetState(row, item.state, item.stateMask);
+    Driver().RowsInserted(m_id, row, 1);
     return row;
 }
 
@@ -124,28 +132,26 @@ BOOL ListView::SetItem(const LVITEMA& item) {
     if (!ValidRow(item.iItem) || !ValidSubItem(item.iSubItem)) return FALSE;
     // Only the item itself (sub-item 0) has a parameter, an image and a state.
     if (item.iSubItem != 0 && (item.mask & (LVIF_PARAM | LVIF_IMAGE | LVIF_STATE))) return FALSE;
-    if (item.mask & LVIF_TEXT) rows_.SetCell(item.iItem, item.iSubItem, TextOf(item.pszText));
-    if (item.mask & LVIF_PARAM) rows_.SetParam(item.iItem, item.lParam);
-    if (item.mask & LVIF_IMAGE) rows_.SetImage(item.iItem, item.iImage);
-    if (item.mask & LVIF_STATE) rows_.SetState(item.iItem, item.state, item.stateMask);
-    Driver().RowsChanged(id_, item.iItem, item.iItem);
+    m_rows.Change(item.iItem, ChangeOf(item));
+    if (item.mask & LVIF_STATE) m_rows.SetState(item.iItem, item.state, item.stateMask);
+    Driver().RowsChanged(m_id, item.iItem, item.iItem);
     return TRUE;
 }
 
 BOOL ListView::SetItemText(int row, const LVITEMA& item) {
     if (!ValidRow(row) || !ValidSubItem(item.iSubItem)) return FALSE;
-    rows_.SetCell(row, item.iSubItem, TextOf(item.pszText));
-    Driver().RowsChanged(id_, row, row);
+    m_rows.SetCell(row, item.iSubItem, TextOf(item.pszText));
+    Driver().RowsChanged(m_id, row, row);
     return TRUE;
 }
 
 BOOL ListView::GetItem(LVITEMA& item) const {
     if (!ValidRow(item.iItem) || !ValidSubItem(item.iSubItem)) return FALSE;
-    if (item.mask & LVIF_TEXT) CopyText(rows_.Cell(item.iItem, item.iSubItem), item.pszText, item.cchTextMax);
+    if (item.mask & LVIF_TEXT) CopyText(m_rows.Cell(item.iItem, item.iSubItem), item.pszText, item.cchTextMax);
     if (item.iSubItem == 0) {
-        if (item.mask & LVIF_PARAM) item.lParam = rows_.Param(item.iItem);
-        if (item.mask & LVIF_IMAGE) item.iImage = rows_.Image(item.iItem);
-        if (item.mask & LVIF_STATE) item.state = rows_.State(item.iItem) & item.stateMask;
+        if (item.mask & LVIF_PARAM) item.lParam = m_rows.Param(item.iItem);
+        if (item.mask & LVIF_IMAGE) item.iImage = m_rows.Image(item.iItem);
+        if (item.mask & LVIF_STATE) item.state = m_rows.State(item.iItem) & item.stateMask;
     }
     return TRUE;
 }
@@ -155,7 +161,7 @@ LRESULT ListView::GetItemText(int row, LVITEMA& item) const {
         if (item.pszText != nullptr && item.cchTextMax > 0) item.pszText[0] = '\0';
         return 0;
     }
-    const std::string_view text = rows_.Cell(row, item.iSubItem);
+    const std::string_view text = m_rows.Cell(row, item.iSubItem);
     // Without a buffer the answer is the text's whole length, so that a
     // caller can size its buffer once for a text of any length.
     if (item.pszText == nullptr) return static_cast<LRESULT>(text.size());
@@ -164,15 +170,15 @@ LRESULT ListView::GetItemText(int row, LVITEMA& item) const {
 
 BOOL ListView::DeleteItem(int row) {
     if (!ValidRow(row)) return FALSE;
-    rows_.Erase(row);
-    Driver().RowsRemoved(id_, row, 1);
+    m_rows.Erase(row);
+    Driver().RowsRemoved(m_id, row, 1);
     return TRUE;
 }
 
 BOOL ListView::DeleteAllItems() {
-    const int count = rows_.Count();
-    rows_.Clear();
-    if (count > 0) Driver().RowsRemoved(id_, 0, count);
+    const int count = m_rows.Count();
+    m_rows.Clear();
+    if (count > 0) Driver().RowsRemoved(m_id, 0, count);
     return TRUE;
 }
 
@@ -181,7 +187,7 @@ BOOL ListView::DeleteAllItems() {
 LRESULT ListView::NotifyDoubleClick(HWND hwnd, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    int row = Driver().RowAtPoint(id_, x, y);
+    int row = Driver().RowAtPoint(m_id, x, y);
     if (!ValidRow(row)) row = -1;
 
     NMITEMACTIVATE notify{};

@@ -1,6 +1,7 @@
 #include "row_store.h"
 
 #include <cstring>
+#include <new>
 
 namespace win32 {
 
@@ -36,46 +37,52 @@ void ForEachCell(std::string_view cells, Visit visit) {
 
 char* ByteArena::Allocate(std::size_t size) {
     if (size == 0) return nullptr;
-    if (size > left_) {
+    if (size > m_left) {
         if (size > kBlockSize / 4) {
             // A large run gets a block of its own, so the current block's
             // remaining space is not thrown away for it.
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-            used_ += size;
-            return blocks_.back().get();
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            m_used += size;
+            return m_blocks.back().get();
         }
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-        next_ = blocks_.back().get();
-        left_ = kBlockSize;
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        m_next = m_blocks.back().get();
+        m_left = kBlockSize;
     }
-    char* bytes = next_;
-    next_ += size;
-    left_ -= size;
-    used_ += size;
+    char* bytes = m_next;
+    m_next += size;
+    m_left -= size;
+    m_used += size;
     return bytes;
 }
 
+char* ByteArena::Replace(char* bytes, std::size_t size, std::size_t newSize) {
+    // In place nothing is allocated: the new run starts where the old one did.
+    if (bytes != nullptr && bytes + size == m_next && newSize <= size + m_left) Release(bytes, size);
+    return Allocate(newSize);
+}
+
 bool ByteArena::Extend(char* bytes, std::size_t size, std::size_t added) {
-    if (bytes == nullptr || bytes + size != next_ || added > left_) return false;
-    next_ += added;
-    left_ -= added;
-    used_ += added;
+    if (bytes == nullptr || bytes + size != m_next || added > m_left) return false;
+    m_next += added;
+    m_left -= added;
+    m_used += added;
     return true;
 }
 
 void ByteArena::Release(char* bytes, std::size_t size) {
-    if (bytes != nullptr && bytes + size == next_) {
-        next_ = bytes;
-        left_ += size;
-        used_ -= size;
+    if (bytes != nullptr && bytes + size == m_next) {
+        m_next = bytes;
+        m_left += size;
+        m_used -= size;
     }
 }
 
 void ByteArena::Clear() {
-    blocks_.clear();
-    next_ = nullptr;
-    left_ = 0;
-    used_ = 0;
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
+    m_used = 0;
 }
 
 // ---- RowStore -------------------------------------------------------------
@@ -85,25 +92,25 @@ std::size_t RowStore::PrefixSize(std::uint32_t bits) {
 }
 
 void RowStore::Insert(int index) {
-    rows_.insert(rows_.begin() + index, Row{});
+    m_rows.insert(m_rows.begin() + index, Row{});
 }
 
-void RowStore::Erase(int index) {
-    Row& row = rows_[static_cast<std::size_t>(index)];
-    arena_.Release(row.bytes, row.size);
-    liveBytes_ -= row.size;
-    rows_.erase(rows_.begin() + index);
+void RowStore::Erase(int index) noexcept {
+    Row& row = m_rows[static_cast<std::size_t>(index)];
+    m_arena.Release(row.bytes, row.size);
+    m_liveBytes -= row.size;
+    m_rows.erase(m_rows.begin() + index);
     CompactIfWasteful();
 }
 
 void RowStore::Clear() {
-    rows_.clear();
-    arena_.Clear();
-    liveBytes_ = 0;
+    m_rows.clear();
+    m_arena.Clear();
+    m_liveBytes = 0;
 }
 
 std::string_view RowStore::Cell(int row, int subItem) const {
-    const Row& r = rows_[static_cast<std::size_t>(row)];
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
     const std::size_t prefix = PrefixSize(r.bits);
     std::string_view found;
     ForEachCell(std::string_view(r.bytes + prefix, r.size - prefix), [&](int index, std::string_view text) {
@@ -113,25 +120,43 @@ std::string_view RowStore::Cell(int row, int subItem) const {
     return found;
 }
 
-void RowStore::SetCell(int row, int subItem, std::string_view text) {
-    Row& r = rows_[static_cast<std::size_t>(row)];
+void RowStore::Change(int row, const RowChange& change) {
+    Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (change.text && !change.param && !change.image && AppendCell(r, change.subItem, *change.text)) return;
+    // The row written again with the change: parameter, image, cells.
+    std::uint32_t bits = r.bits;
+    m_scratch.clear();
+    if (change.param || (bits & kHasParam)) {
+        const LPARAM value = change.param.value_or(Param(row));
+        m_scratch.append(reinterpret_cast<const char*>(&value), sizeof value);
+        bits |= kHasParam;
+    }
+    if (change.image || (bits & kHasImage)) {
+        const auto value = static_cast<std::int32_t>(change.image.value_or(Image(row)));
+        m_scratch.append(reinterpret_cast<const char*>(&value), sizeof value);
+        bits |= kHasImage;
+    }
     const std::size_t prefix = PrefixSize(r.bits);
-    if (AppendCell(r, subItem, text)) return;
-    scratch_.assign(r.bytes, prefix);
-    int count = 0;
-    ForEachCell(std::string_view(r.bytes + prefix, r.size - prefix), [&](int index, std::string_view old) {
-        const std::string_view keep = index == subItem ? text : old;
-        AppendLength(scratch_, keep.size());
-        scratch_.append(keep);
-        count = index + 1;
-        return true;
-    });
-    for (; count <= subItem; ++count) {  // cells up to this one did not exist yet
-        const std::string_view fill = count == subItem ? text : std::string_view();
-        AppendLength(scratch_, fill.size());
-        scratch_.append(fill);
+    const std::string_view cells(r.bytes + prefix, r.size - prefix);
+    if (!change.text) {
+        m_scratch.append(cells);
+    } else {
+        int count = 0;
+        ForEachCell(cells, [&](int index, std::string_view old) {
+            const std::string_view keep = index == change.subItem ? *change.text : old;
+            AppendLength(m_scratch, keep.size());
+            m_scratch.append(keep);
+            count = index + 1;
+            return true;
+        });
+        for (; count <= change.subItem; ++count) {  // cells up to this one did not exist yet
+            const std::string_view fill = count == change.subItem ? *change.text : std::string_view();
+            AppendLength(m_scratch, fill.size());
+            m_scratch.append(fill);
+        }
     }
     Store(r);
+    r.bits = bits;
 }
 
 // A cell after the row's last one, on the row written last (a row being
@@ -147,81 +172,69 @@ bool RowStore::AppendCell(Row& r, int subItem, std::string_view text) {
                 });
     if (subItem < count) return false;
     const std::size_t added = static_cast<std::size_t>(subItem - count + 1) * sizeof(std::uint32_t) + text.size();
-    if (!arena_.Extend(r.bytes, r.size, added)) return false;
+    if (!m_arena.Extend(r.bytes, r.size, added)) return false;
     char* at = r.bytes + r.size;
     for (; count < subItem; ++count, at += sizeof(std::uint32_t)) std::memset(at, 0, sizeof(std::uint32_t));
     const auto length = static_cast<std::uint32_t>(text.size());
     std::memcpy(at, &length, sizeof length);
     if (!text.empty()) std::memcpy(at + sizeof length, text.data(), text.size());
     r.size += static_cast<std::uint32_t>(added);
-    liveBytes_ += added;
+    m_liveBytes += added;
     return true;
 }
 
 LPARAM RowStore::Param(int row) const {
-    const Row& r = rows_[static_cast<std::size_t>(row)];
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
     LPARAM value = 0;
     if (r.bits & kHasParam) std::memcpy(&value, r.bytes, sizeof value);
     return value;
 }
 
-void RowStore::SetParam(int row, LPARAM value) {
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    scratch_.assign(reinterpret_cast<const char*>(&value), sizeof value);
-    scratch_.append(r.bytes + ((r.bits & kHasParam) ? sizeof(LPARAM) : 0), r.bytes + r.size);
-    r.bits |= kHasParam;
-    Store(r);
-}
-
 int RowStore::Image(int row) const {
-    const Row& r = rows_[static_cast<std::size_t>(row)];
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
     std::int32_t value = 0;
     if (r.bits & kHasImage) std::memcpy(&value, r.bytes + ((r.bits & kHasParam) ? sizeof(LPARAM) : 0), sizeof value);
     return value;
 }
 
-void RowStore::SetImage(int row, int image) {
-    Row& r = rows_[static_cast<std::size_t>(row)];
-    const std::size_t paramSize = (r.bits & kHasParam) ? sizeof(LPARAM) : 0;
-    const auto value = static_cast<std::int32_t>(image);
-    scratch_.assign(r.bytes, paramSize);
-    scratch_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    scratch_.append(r.bytes + PrefixSize(r.bits), r.bytes + r.size);
-    r.bits |= kHasImage;
-    Store(r);
-}
-
 UINT RowStore::State(int row) const {
-    return rows_[static_cast<std::size_t>(row)].bits & kStateBits;
+    return m_rows[static_cast<std::size_t>(row)].bits & kStateBits;
 }
 
 void RowStore::SetState(int row, UINT state, UINT mask) {
-    Row& r = rows_[static_cast<std::size_t>(row)];
+    Row& r = m_rows[static_cast<std::size_t>(row)];
     mask &= kStateBits;
     r.bits = (r.bits & ~mask) | (state & mask);
 }
 
 void RowStore::Store(Row& row) {
-    arena_.Release(row.bytes, row.size);  // reused in place when it was written last
-    liveBytes_ -= row.size;
-    char* bytes = arena_.Allocate(scratch_.size());
-    if (!scratch_.empty()) std::memcpy(bytes, scratch_.data(), scratch_.size());
+    char* bytes = m_arena.Replace(row.bytes, row.size, m_scratch.size());
+    if (!m_scratch.empty()) std::memcpy(bytes, m_scratch.data(), m_scratch.size());
+    m_liveBytes -= row.size;
     row.bytes = bytes;
-    row.size = static_cast<std::uint32_t>(scratch_.size());
-    liveBytes_ += row.size;
+    row.size = static_cast<std::uint32_t>(m_scratch.size());
+    m_liveBytes += row.size;
     CompactIfWasteful();
 }
 
-void RowStore::CompactIfWasteful() {
+void RowStore::CompactIfWasteful() noexcept {
     constexpr std::size_t kSlack = 1 << 20;
-    if (arena_.Used() <= 2 * liveBytes_ + kSlack) return;
-    ByteArena fresh;
-    for (Row& row : rows_) {
-        char* bytes = fresh.Allocate(row.size);
-        if (row.size != 0) std::memcpy(bytes, row.bytes, row.size);
-        row.bytes = bytes;
+    if (m_arena.Used() <= 2 * m_liveBytes + kSlack) return;
+    // Compacting only gives memory back: when it cannot have the memory it
+    // needs, the rows stay where they are until a later change tries again.
+    try {
+        ByteArena fresh;
+        std::vector<char*> moved;
+        moved.reserve(m_rows.size());
+        for (const Row& row : m_rows) {
+            char* bytes = fresh.Allocate(row.size);
+            if (row.size != 0) std::memcpy(bytes, row.bytes, row.size);
+            moved.push_back(bytes);
+        }
+        for (std::size_t i = 0; i < m_rows.size(); ++i) m_rows[i].bytes = moved[i];
+        m_arena = std::move(fresh);
+    } catch (const std::bad_alloc&) {
     }
-    arena_ = std::move(fresh);
 }
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 // Window classes, creation and destruction, the window's attributes, and
 // message sending, posting and loops.
+#include "hooks.h"
 #include "window_system.h"
 
 #include <utility>
@@ -393,6 +394,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const Window* window = System().Find(hwnd);
     if (window == nullptr) return 0;
+    if (win32::AnyHookInstalled()) return win32::SendThroughHooks(window, hwnd, message, wParam, lParam);
     return window->proc(hwnd, message, wParam, lParam);
 }
 
@@ -450,5 +452,8 @@ BOOL TranslateMessage(const MSG*) {
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) return 0;
-    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    // Straight to the procedure: a posted message is not sent, and the
+    // WH_CALLWNDPROC hooks see sent messages only.
+    const Window* window = System().Find(msg->hwnd);
+    return window != nullptr ? window->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }

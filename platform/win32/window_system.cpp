@@ -32,9 +32,9 @@ WindowSystem::WindowSystem() {
 WindowSystem::~WindowSystem() {
     // At exit no procedure runs any more: the driver lets go of the windows
     // first, then the windows are freed.
-    driver_.reset();
-    lastFound_ = nullptr;
-    windows_.clear();
+    m_driver.reset();
+    m_lastFound = nullptr;
+    m_windows.clear();
 }
 
 void WindowSystem::RegisterBuiltinClasses() {
@@ -53,26 +53,26 @@ void WindowSystem::RegisterBuiltinClasses() {
 // ---- The driver ---------------------------------------------------------------
 
 display::Driver& WindowSystem::Driver() {
-    if (!driver_) {
-        driver_ = display::CreateDriver();
-        driver_->SetEventSink(this);
+    if (!m_driver) {
+        m_driver = display::CreateDriver();
+        m_driver->SetEventSink(this);
     }
-    return *driver_;
+    return *m_driver;
 }
 
 void WindowSystem::InstallDriver(std::unique_ptr<display::Driver> driver) {
     for (HWND hwnd : TopLevelWindows()) {
         if (Find(hwnd) != nullptr) DestroyWindow(hwnd);
     }
-    lastFound_ = nullptr;
-    windows_.clear();  // anything a procedure kept alive against DestroyWindow
-    creationOrder_.clear();
-    dcs_.clear();
-    posted_.clear();
-    quit_.reset();
-    if (driver_) driver_->SetEventSink(nullptr);
-    driver_ = std::move(driver);
-    if (driver_) driver_->SetEventSink(this);
+    m_lastFound = nullptr;
+    m_windows.clear();  // anything a procedure kept alive against DestroyWindow
+    m_creationOrder.clear();
+    m_dcs.clear();
+    m_posted.clear();
+    m_quit.reset();
+    if (m_driver) m_driver->SetEventSink(nullptr);
+    m_driver = std::move(driver);
+    if (m_driver) m_driver->SetEventSink(this);
 }
 
 // ---- Classes --------------------------------------------------------------------
@@ -87,15 +87,15 @@ ATOM WindowSystem::AddClass(const WNDCLASSA& info, ClassKind kind) {
     windowClass->info.lpszMenuName = nullptr;
     windowClass->info.cbWndExtra = std::max(0, info.cbWndExtra);
     windowClass->info.cbClsExtra = std::max(0, info.cbClsExtra);
-    windowClass->atom = nextAtom_++;
+    windowClass->atom = m_nextAtom++;
     windowClass->kind = kind;
-    classes_.push_back(std::move(windowClass));
-    return classes_.back()->atom;
+    m_classes.push_back(std::move(windowClass));
+    return m_classes.back()->atom;
 }
 
 const WindowClass* WindowSystem::FindClass(LPCSTR nameOrAtom) const {
     if (nameOrAtom == nullptr) return nullptr;
-    for (const auto& windowClass : classes_) {
+    for (const auto& windowClass : m_classes) {
         if (IS_INTRESOURCE(nameOrAtom) ? windowClass->atom == reinterpret_cast<std::uintptr_t>(nameOrAtom)
                                        : SameName(windowClass->name, nameOrAtom)) {
             return windowClass.get();
@@ -107,40 +107,40 @@ const WindowClass* WindowSystem::FindClass(LPCSTR nameOrAtom) const {
 // ---- Windows ----------------------------------------------------------------------
 
 Window* WindowSystem::Find(HWND hwnd) {
-    if (hwnd == lastFound_ && hwnd != nullptr) return lastFoundWindow_;
-    const auto it = windows_.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    if (it == windows_.end()) return nullptr;
-    lastFound_ = hwnd;
-    lastFoundWindow_ = it->second.get();
-    return lastFoundWindow_;
+    if (hwnd == m_lastFound && hwnd != nullptr) return m_lastFoundWindow;
+    const auto it = m_windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    if (it == m_windows.end()) return nullptr;
+    m_lastFound = hwnd;
+    m_lastFoundWindow = it->second.get();
+    return m_lastFoundWindow;
 }
 
 HWND WindowSystem::Add(std::unique_ptr<Window> window) {
     const HWND hwnd = reinterpret_cast<HWND>(NextHandleValue());
     window->handle = hwnd;
-    windows_.emplace(reinterpret_cast<std::uintptr_t>(hwnd), std::move(window));
-    creationOrder_.push_back(hwnd);
+    m_windows.emplace(reinterpret_cast<std::uintptr_t>(hwnd), std::move(window));
+    m_creationOrder.push_back(hwnd);
     return hwnd;
 }
 
 void WindowSystem::Remove(HWND hwnd) {
-    if (hwnd == lastFound_) lastFound_ = nullptr;
-    windows_.erase(reinterpret_cast<std::uintptr_t>(hwnd));
-    std::erase(creationOrder_, hwnd);
+    if (hwnd == m_lastFound) m_lastFound = nullptr;
+    m_windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+    std::erase(m_creationOrder, hwnd);
 }
 
 std::vector<HWND> WindowSystem::TopLevelWindows() const {
     std::vector<HWND> result;
-    for (auto it = creationOrder_.rbegin(); it != creationOrder_.rend(); ++it) {
-        if (windows_.at(reinterpret_cast<std::uintptr_t>(*it))->parent == nullptr) result.push_back(*it);
+    for (auto it = m_creationOrder.rbegin(); it != m_creationOrder.rend(); ++it) {
+        if (m_windows.at(reinterpret_cast<std::uintptr_t>(*it))->parent == nullptr) result.push_back(*it);
     }
     return result;  // newest first
 }
 
 std::vector<HWND> WindowSystem::OwnedBy(HWND owner) const {
     std::vector<HWND> result;
-    for (HWND hwnd : creationOrder_) {
-        if (windows_.at(reinterpret_cast<std::uintptr_t>(hwnd))->owner == owner) result.push_back(hwnd);
+    for (HWND hwnd : m_creationOrder) {
+        if (m_windows.at(reinterpret_cast<std::uintptr_t>(hwnd))->owner == owner) result.push_back(hwnd);
     }
     return result;
 }
@@ -182,51 +182,51 @@ void WindowSystem::ChangeShowState(HWND hwnd, display::ShowState state, bool tel
 
 HDC WindowSystem::OpenDC(HWND hwnd) {
     const std::uintptr_t value = NextHandleValue();
-    dcs_.emplace(value, hwnd);
+    m_dcs.emplace(value, hwnd);
     return reinterpret_cast<HDC>(value);
 }
 
 HWND WindowSystem::WindowOfDC(HDC dc) const {
-    const auto it = dcs_.find(reinterpret_cast<std::uintptr_t>(dc));
-    return it == dcs_.end() ? nullptr : it->second;
+    const auto it = m_dcs.find(reinterpret_cast<std::uintptr_t>(dc));
+    return it == m_dcs.end() ? nullptr : it->second;
 }
 
 bool WindowSystem::CloseDC(HDC dc) {
-    return dcs_.erase(reinterpret_cast<std::uintptr_t>(dc)) != 0;
+    return m_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) != 0;
 }
 
 // ---- Icons --------------------------------------------------------------------------
 
 HICON WindowSystem::AddIcon(std::unique_ptr<Icon> icon) {
     const std::uintptr_t value = NextHandleValue();
-    icons_.emplace(value, std::move(icon));
+    m_icons.emplace(value, std::move(icon));
     return reinterpret_cast<HICON>(value);
 }
 
 const Icon* WindowSystem::FindIcon(HICON icon) const {
-    const auto it = icons_.find(reinterpret_cast<std::uintptr_t>(icon));
-    return it == icons_.end() ? nullptr : it->second.get();
+    const auto it = m_icons.find(reinterpret_cast<std::uintptr_t>(icon));
+    return it == m_icons.end() ? nullptr : it->second.get();
 }
 
 HICON WindowSystem::CachedIcon(HRSRC resource) const {
-    const auto it = iconCache_.find(resource);
-    return it == iconCache_.end() ? nullptr : it->second;
+    const auto it = m_iconCache.find(resource);
+    return it == m_iconCache.end() ? nullptr : it->second;
 }
 
 void WindowSystem::CacheIcon(HRSRC resource, HICON icon) {
-    iconCache_[resource] = icon;
+    m_iconCache[resource] = icon;
 }
 
 // ---- The post queue -----------------------------------------------------------------
 
 std::optional<MSG> WindowSystem::TakePosted(HWND hwnd, UINT filterMin, UINT filterMax, bool remove) {
     const bool anyMessage = filterMin == 0 && filterMax == 0;
-    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
         const bool windowMatches = hwnd == nullptr || it->hwnd == hwnd || IsChild(hwnd, it->hwnd);
         const bool messageMatches = anyMessage || (it->message >= filterMin && it->message <= filterMax);
         if (windowMatches && messageMatches) {
             MSG msg = *it;
-            if (remove) posted_.erase(it);
+            if (remove) m_posted.erase(it);
             return msg;
         }
     }
@@ -241,7 +241,7 @@ bool WindowSystem::IsChild(HWND ancestor, HWND hwnd) {
 }
 
 void WindowSystem::PostQuit(int exitCode) {
-    quit_ = exitCode;
+    m_quit = exitCode;
 }
 
 // ---- Input from the driver ------------------------------------------------------------

@@ -400,6 +400,66 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
 
+// ---- Message hooks -------------------------------------------------------------
+// A thread's hooks see every message sent (SendMessage, not posted) to a window
+// procedure on that thread: WH_CALLWNDPROC hooks just before the procedure,
+// WH_CALLWNDPROCRET hooks just after it, with its result. The hooks of a kind
+// form a chain, the newest first; the system calls the first one with
+// HC_ACTION, and each passes the message on with CallNextHookEx. A hook sees
+// the message but cannot change it.
+
+struct HHOOK__;
+using HHOOK = HHOOK__*;
+// code: HC_ACTION; wParam: nonzero when the current thread sent the message;
+// lParam: the CWPSTRUCT or CWPRETSTRUCT. The result is not used.
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+
+inline constexpr int WH_CALLWNDPROC = 4;
+inline constexpr int WH_CALLWNDPROCRET = 12;
+inline constexpr int HC_ACTION = 0;
+
+// What a WH_CALLWNDPROC hook gets: the message about to be handled.
+struct CWPSTRUCT {
+    LPARAM lParam;
+    WPARAM wParam;
+    UINT message;
+    HWND hwnd;
+};
+using PCWPSTRUCT = CWPSTRUCT*;
+using LPCWPSTRUCT = CWPSTRUCT*;
+
+// What a WH_CALLWNDPROCRET hook gets: the message handled and the result of
+// the window procedure.
+struct CWPRETSTRUCT {
+    LRESULT lResult;
+    LPARAM lParam;
+    WPARAM wParam;
+    UINT message;
+    HWND hwnd;
+};
+using PCWPRETSTRUCT = CWPRETSTRUCT*;
+using LPCWPRETSTRUCT = CWPRETSTRUCT*;
+
+// The calling thread's id (the one a thread hook names).
+DWORD GetCurrentThreadId();
+
+// Installs `proc` at the head of the chain of hooks of kind `hookId` for the
+// thread `threadId` and returns its handle. Only hooks of the calling
+// thread itself are supported (its windows are the window system's), so
+// `module` is not needed; another thread, 0 (every thread), a null `proc`
+// or a kind other than WH_CALLWNDPROC and WH_CALLWNDPROCRET return null.
+HHOOK SetWindowsHookExA(int hookId, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+inline HHOOK SetWindowsHookEx(int hookId, HOOKPROC proc, HINSTANCE module, DWORD threadId) {
+    return SetWindowsHookExA(hookId, proc, module, threadId);
+}
+// Called by a hook procedure: calls the next hook of its chain and returns
+// its result (0 at the end of the chain). `hook` is not used: the hook
+// running on this thread is the one the chain goes on from.
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// Removes the hook, also from inside a hook procedure (the chain being
+// called goes on past it); FALSE for a handle that is not an installed hook.
+BOOL UnhookWindowsHookEx(HHOOK hook);
+
 // ---- Dialogs --------------------------------------------------------------------
 
 inline constexpr int IDOK = 1;

@@ -24,6 +24,7 @@ std::string Window(HWND hwnd) {
 
 const char* DeliveryName(Delivery delivery) {
     switch (delivery) {
+        case Delivery::Unknown: return "(delivery not watched)";
         case Delivery::Sent: return "sent";
         case Delivery::Posted: return "posted";
         case Delivery::DefWindowProc: return "defwindowproc";
@@ -109,7 +110,8 @@ std::string MessageName(UINT message) {
     };
     for (const auto& [number, name] : kNames)
         if (number == message) return name;
-    if (message >= WM_USER && message < WM_USER + 0x1000) return "WM_USER+" + std::to_string(message - WM_USER);
+    if (message == WM_USER) return "WM_USER";
+    if (message > WM_USER && message < WM_USER + 0x1000) return "WM_USER+" + std::to_string(message - WM_USER);
     return Hex(message);
 }
 
@@ -147,6 +149,8 @@ testing::AssertionResult MatchesSequence(const std::vector<RecordedMessage>& rec
 // ---- The recorder ---------------------------------------------------------
 
 MessageRecorder::~MessageRecorder() {
+    for (HHOOK hook : m_hooks)
+        if (hook != nullptr) UnhookWindowsHookEx(hook);
     if (s_listening == this) s_listening = nullptr;
 }
 
@@ -158,15 +162,14 @@ void MessageRecorder::Listen() {
     s_listening = this;
 }
 
-void MessageRecorder::Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_messages.push_back({hwnd, message, wParam, lParam, Delivery::Sent});
+void MessageRecorder::WatchDeliveries() {
+    if (m_hooks[0] != nullptr) return;
+    m_hooks[0] = SetWindowsHookExA(WH_CALLWNDPROC, &BeforeProcedure, nullptr, GetCurrentThreadId());
+    m_hooks[1] = SetWindowsHookExA(WH_CALLWNDPROCRET, &AfterProcedure, nullptr, GetCurrentThreadId());
 }
 
-LRESULT MessageRecorder::Dispatch(const MSG& msg) {
-    m_dispatching = &msg;
-    const LRESULT result = DispatchMessageA(&msg);
-    m_dispatching = nullptr;
-    return result;
+void MessageRecorder::Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_messages.push_back({hwnd, message, wParam, lParam, Delivery::Unknown});
 }
 
 std::vector<RecordedMessage> MessageRecorder::Of(UINT message) const {
@@ -176,16 +179,36 @@ std::vector<RecordedMessage> MessageRecorder::Of(UINT message) const {
     return found;
 }
 
+LRESULT CALLBACK MessageRecorder::BeforeProcedure(int code, WPARAM wParam, LPARAM lParam) {
+    if (MessageRecorder* recorder = s_listening) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (recorder->m_sendDepth < kDeepestSend)
+            recorder->m_sends[recorder->m_sendDepth] = {sent->hwnd, sent->message, sent->wParam, sent->lParam};
+        ++recorder->m_sendDepth;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK MessageRecorder::AfterProcedure(int code, WPARAM wParam, LPARAM lParam) {
+    if (MessageRecorder* recorder = s_listening; recorder != nullptr && recorder->m_sendDepth > 0)
+        --recorder->m_sendDepth;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The innermost send under way is this message: it was sent, not posted.
+bool MessageRecorder::SentNow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (m_sendDepth == 0 || m_sendDepth > kDeepestSend) return false;
+    const Send& send = m_sends[m_sendDepth - 1];
+    return send.hwnd == hwnd && send.message == message && send.wParam == wParam && send.lParam == lParam;
+}
+
 LRESULT CALLBACK MessageRecorder::RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MessageRecorder* recorder = s_listening;
     if (recorder == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
-    Delivery delivery = recorder->m_inDefWindowProc > 0 ? Delivery::DefWindowProc : Delivery::Sent;
-    if (const MSG* posted = recorder->m_dispatching;
-        posted != nullptr && posted->hwnd == hwnd && posted->message == message && posted->wParam == wParam &&
-        posted->lParam == lParam) {
-        delivery = Delivery::Posted;
-        recorder->m_dispatching = nullptr;
-    }
+    Delivery delivery = Delivery::Unknown;
+    if (recorder->m_inDefWindowProc > 0) delivery = Delivery::DefWindowProc;
+    else if (recorder->m_hooks[0] != nullptr)
+        delivery = recorder->SentNow(hwnd, message, wParam, lParam) ? Delivery::Sent : Delivery::Posted;
     recorder->m_messages.push_back({hwnd, message, wParam, lParam, delivery});
     LRESULT result = 0;
     if (recorder->m_handler && recorder->m_handler(hwnd, message, wParam, lParam, result)) return result;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,12 +18,13 @@
 namespace fixture {
 
 // How a message reached a recording window's procedure, as far as the
-// recorder can tell. It sees a posted message only when its own Dispatch
-// hands it on: one that a loop of the window system's delivers (a dialog's
-// modal loop) is recorded as sent.
+// recorder can tell: sent or posted only while it watches deliveries
+// (WatchDeliveries), which the thread's message hooks tell it; a message
+// that DefWindowProc sent it tells without them.
 enum class Delivery {
+    Unknown,
     Sent,           // by SendMessage, or by the window system itself
-    Posted,         // from the queue, by MessageRecorder::Dispatch
+    Posted,         // from the queue, by DispatchMessage
     DefWindowProc,  // sent while a recording window's procedure was in DefWindowProc
 };
 
@@ -36,7 +38,7 @@ struct RecordedMessage {
 
 // What a row of an expected sequence checks besides the message, or-ed.
 enum MessageCheck : unsigned {
-    kSent = 1u << 0,  // how it was delivered (one of these three)
+    kSent = 1u << 0,  // how it was delivered (one of these three; see Delivery)
     kPosted = 1u << 1,
     kDefWindowProc = 1u << 2,
     kWParam = 1u << 3,    // wParam is the row's
@@ -81,10 +83,13 @@ public:
     // Records what the recording windows get from now on (registering the
     // class), until this recorder goes or another one listens.
     void Listen();
-    // Records a message that a test's own procedure got.
+    // Tells sent from posted messages from now on, with the thread's message
+    // hooks (WH_CALLWNDPROC and WH_CALLWNDPROCRET) until the recorder goes.
+    // Only the tests that check it ask: a send without hooks takes the window
+    // system's shorter way, the one the program takes.
+    void WatchDeliveries();
+    // Records a message that a test's own procedure got (its delivery unknown).
     void Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    // DispatchMessage, the message recorded as posted where it arrives.
-    LRESULT Dispatch(const MSG& msg);
 
     const std::vector<RecordedMessage>& Messages() const { return m_messages; }
     std::vector<RecordedMessage> Of(UINT message) const;
@@ -101,10 +106,26 @@ public:
 
 private:
     static LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK BeforeProcedure(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK AfterProcedure(int code, WPARAM wParam, LPARAM lParam);
+    bool SentNow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) const;
+
+    // A sent message on its way through its procedure, as the hooks told.
+    struct Send {
+        HWND hwnd;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    // The sends under way, innermost last, in place: the hooks allocate
+    // nothing, as tests that fail allocations need.
+    static constexpr std::size_t kDeepestSend = 64;
+    Send m_sends[kDeepestSend] = {};
+    std::size_t m_sendDepth = 0;
+    HHOOK m_hooks[2] = {nullptr, nullptr};
 
     Handler m_handler;
     std::vector<RecordedMessage> m_messages;
-    const MSG* m_dispatching = nullptr;  // the message Dispatch hands on, until it arrives
     int m_inDefWindowProc = 0;
     static inline MessageRecorder* s_listening = nullptr;
 };

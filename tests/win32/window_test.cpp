@@ -155,6 +155,7 @@ TEST_F(Win32Window, WindowLongsKeepTheirValues) {
 
 TEST_F(Win32Window, PostedMessagesWaitForTheMessageLoop) {
     const HWND top = CreateTopLevel();
+    m_recorder.WatchDeliveries();
     m_recorder.Clear();
     EXPECT_TRUE(PostMessageA(top, WM_USER, 1, 0));
     EXPECT_TRUE(PostMessageA(top, WM_USER, 2, 0));
@@ -165,9 +166,9 @@ TEST_F(Win32Window, PostedMessagesWaitForTheMessageLoop) {
     EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.wParam, 1u);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    m_recorder.Dispatch(msg);
+    DispatchMessageA(&msg);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
-    m_recorder.Dispatch(msg);
+    DispatchMessageA(&msg);
     EXPECT_TRUE(m_recorder.Matches({
         {WM_USER, fixture::kPosted | fixture::kWParam, 1, 0, top},
         {WM_USER, fixture::kPosted | fixture::kWParam, 2, 0, top},
@@ -223,6 +224,7 @@ TEST_F(Win32Window, SystemCommandsMinimiseRestoreAndClose) {
     const auto& record = *Driver().Find(Id(top));
     using fixture::kDefWindowProc, fixture::kLParam, fixture::kSent, fixture::kWParam;
 
+    m_recorder.WatchDeliveries();
     m_recorder.Clear();
     SendMessageA(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(IsIconic(top));

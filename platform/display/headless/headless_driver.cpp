@@ -35,24 +35,24 @@ HeadlessDriver* HeadlessDriver::Instance() {
 // ---- Records ----------------------------------------------------------------
 
 const HeadlessDriver::WindowRecord* HeadlessDriver::Find(WindowId window) const {
-    const auto it = byId_.find(window);
-    return it == byId_.end() ? nullptr : it->second;
+    const auto it = m_byId.find(window);
+    return it == m_byId.end() ? nullptr : it->second;
 }
 
 HeadlessDriver::WindowRecord* HeadlessDriver::Live(WindowId window) {
-    const auto it = byId_.find(window);
-    return it == byId_.end() || it->second->destroyed ? nullptr : it->second;
+    const auto it = m_byId.find(window);
+    return it == m_byId.end() || it->second->destroyed ? nullptr : it->second;
 }
 
 std::vector<const HeadlessDriver::WindowRecord*> HeadlessDriver::Windows() const {
     std::vector<const WindowRecord*> result;
-    result.reserve(windows_.size());
-    for (const auto& record : windows_) result.push_back(record.get());
+    result.reserve(m_windows.size());
+    for (const auto& record : m_windows) result.push_back(record.get());
     return result;
 }
 
 WindowId HeadlessDriver::NewestTopLevel() const {
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
         if (!(*it)->destroyed && (*it)->desc.kind == WindowKind::TopLevel) return (*it)->id;
     }
     return 0;
@@ -74,56 +74,56 @@ std::vector<std::vector<std::string>> HeadlessDriver::ListRows(WindowId list) co
 // ---- Input ----------------------------------------------------------------------
 
 void HeadlessDriver::QueueClose(WindowId window) {
-    input_.push_back(Input{InputKind::Close, window});
+    m_input.push_back(Input{InputKind::Close, window});
 }
 
 void HeadlessDriver::QueueKey(WindowId window, Key key) {
     Input input{InputKind::Key, window};
     input.key = key;
-    input_.push_back(input);
+    m_input.push_back(input);
 }
 
 void HeadlessDriver::QueueDoubleClick(WindowId window, int x, int y) {
     Input input{InputKind::DoubleClick, window};
     input.x = x;
     input.y = y;
-    input_.push_back(input);
+    m_input.push_back(input);
 }
 
 void HeadlessDriver::QueueShowState(WindowId window, ShowState state) {
     Input input{InputKind::ShowState, window};
     input.state = state;
-    input_.push_back(input);
+    m_input.push_back(input);
 }
 
 void HeadlessDriver::QueuePaint(WindowId window) {
-    input_.push_back(Input{InputKind::Paint, window});
+    m_input.push_back(Input{InputKind::Paint, window});
 }
 
 bool HeadlessDriver::DeliverOne() {
-    while (!input_.empty()) {
-        const Input input = input_.front();
-        input_.pop_front();
+    while (!m_input.empty()) {
+        const Input input = m_input.front();
+        m_input.pop_front();
         WindowRecord* record = Live(input.window);
-        if (record == nullptr || sink_ == nullptr) continue;  // a closed window gets no input
+        if (record == nullptr || m_sink == nullptr) continue;  // a closed window gets no input
         switch (input.kind) {
             case InputKind::Close:
-                sink_->OnCloseRequested(input.window);
+                m_sink->OnCloseRequested(input.window);
                 break;
             case InputKind::Key:
-                sink_->OnKeyDown(input.window, input.key);
+                m_sink->OnKeyDown(input.window, input.key);
                 break;
             case InputKind::DoubleClick:
-                sink_->OnDoubleClick(input.window, input.x, input.y);
+                m_sink->OnDoubleClick(input.window, input.x, input.y);
                 break;
             case InputKind::ShowState:
                 // As a window manager would: the window is minimised or
                 // restored first, then the program is told.
                 record->state = input.state;
-                sink_->OnShowStateChanged(input.window, input.state);
+                m_sink->OnShowStateChanged(input.window, input.state);
                 break;
             case InputKind::Paint:
-                sink_->OnPaint(input.window);
+                m_sink->OnPaint(input.window);
                 break;
         }
         return true;
@@ -133,26 +133,26 @@ bool HeadlessDriver::DeliverOne() {
 
 void HeadlessDriver::ProcessEvents(bool wait) {
     if (DeliverOne()) {
-        idleClosesInARow_ = 0;
+        m_idleClosesInARow = 0;
         return;
     }
     if (!wait) return;
-    if (!idleSteps_.empty()) {
-        const IdleStep step = std::move(idleSteps_.front());
-        idleSteps_.pop_front();
+    if (!m_idleSteps.empty()) {
+        const IdleStep step = std::move(m_idleSteps.front());
+        m_idleSteps.pop_front();
         step(*this);
         DeliverOne();
-        idleClosesInARow_ = 0;
+        m_idleClosesInARow = 0;
         return;
     }
     const WindowId newest = NewestTopLevel();
-    if (newest == 0 || sink_ == nullptr) return;
-    if (++idleClosesInARow_ > kMaxIdleCloses) {
+    if (newest == 0 || m_sink == nullptr) return;
+    if (++m_idleClosesInARow > kMaxIdleCloses) {
         std::fprintf(stderr, "headless display: the modal loop does not end although its window was asked to close %d times\n",
                      kMaxIdleCloses);
         std::abort();
     }
-    sink_->OnCloseRequested(newest);
+    m_sink->OnCloseRequested(newest);
 }
 
 // ---- Driver -------------------------------------------------------------------------
@@ -164,14 +164,14 @@ void HeadlessDriver::CreateWindow(WindowId window, const WindowDesc& desc, const
     record->caption = desc.caption;
     record->state = desc.visible ? ShowState::Normal : ShowState::Hidden;
     record->rows = rows;
-    byId_[window] = record.get();
-    windows_.push_back(std::move(record));
+    m_byId[window] = record.get();
+    m_windows.push_back(std::move(record));
 }
 
 void HeadlessDriver::DestroyWindow(WindowId window) {
     WindowRecord* record = Live(window);
     if (record == nullptr) return;
-    if (keepRowsOnDestroy_ && record->rows != nullptr) record->rowsAtDestroy = ListRows(window);
+    if (m_keepRowsOnDestroy && record->rows != nullptr) record->rowsAtDestroy = ListRows(window);
     record->rows = nullptr;
     record->destroyed = true;
 }
@@ -197,11 +197,11 @@ void HeadlessDriver::SetIcon(WindowId window, IconSlot slot, const IconImage* ic
         change.height = icon->height;
         change.pixels.assign(icon->pixels, icon->pixels + static_cast<std::size_t>(icon->width) * icon->height);
     }
-    iconChanges_.push_back(std::move(change));
+    m_iconChanges.push_back(std::move(change));
 }
 
 void HeadlessDriver::DrawIcon(WindowId window, int x, int y, const IconImage& icon) {
-    iconDraws_.push_back(IconDraw{window, x, y, icon.width, icon.height});
+    m_iconDraws.push_back(IconDraw{window, x, y, icon.width, icon.height});
 }
 
 void HeadlessDriver::InsertColumn(WindowId list, int index, const ColumnDesc& column) {
@@ -235,12 +235,12 @@ int HeadlessDriver::RowAtPoint(WindowId list, int x, int y) {
 }
 
 MessageBoxAnswer HeadlessDriver::MessageBox(const MessageBoxRequest& request) {
-    messageBoxes_.push_back(request);
-    return messageBoxHook_ ? messageBoxHook_(request) : MessageBoxAnswer::Ok;
+    m_messageBoxes.push_back(request);
+    return m_messageBoxHook ? m_messageBoxHook(request) : MessageBoxAnswer::Ok;
 }
 
 FontUnits HeadlessDriver::DialogFontUnits(std::string_view typeface, int pointSize) {
-    fontRequests_.push_back(FontRequest{std::string(typeface), pointSize});
+    m_fontRequests.push_back(FontRequest{std::string(typeface), pointSize});
     if (pointSize <= 0) pointSize = 8;
     // Scaled from the 8-point units, rounded to the nearest pixel.
     return FontUnits{(kEightPointUnits.cx * pointSize + 4) / 8, (kEightPointUnits.cy * pointSize + 4) / 8};

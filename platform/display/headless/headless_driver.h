@@ -90,10 +90,10 @@ public:
     // The list view's texts: read from the live list, or the copy made when
     // it was destroyed. Each row has one text per column.
     std::vector<std::vector<std::string>> ListRows(WindowId list) const;
-    const std::vector<IconChange>& IconChanges() const { return iconChanges_; }
-    const std::vector<IconDraw>& IconDraws() const { return iconDraws_; }
-    const std::vector<MessageBoxRequest>& MessageBoxes() const { return messageBoxes_; }
-    const std::vector<FontRequest>& FontRequests() const { return fontRequests_; }
+    const std::vector<IconChange>& IconChanges() const { return m_iconChanges; }
+    const std::vector<IconDraw>& IconDraws() const { return m_iconDraws; }
+    const std::vector<MessageBoxRequest>& MessageBoxes() const { return m_messageBoxes; }
+    const std::vector<FontRequest>& FontRequests() const { return m_fontRequests; }
 
     // ---- Scripted input, delivered by ProcessEvents
     void QueueClose(WindowId window);
@@ -101,24 +101,24 @@ public:
     void QueueDoubleClick(WindowId window, int x, int y);
     void QueueShowState(WindowId window, ShowState state);
     void QueuePaint(WindowId window);
-    std::size_t QueuedInput() const { return input_.size(); }
+    std::size_t QueuedInput() const { return m_input.size(); }
 
     // Steps run one per idle wait, in the order queued.
     using IdleStep = std::function<void(HeadlessDriver&)>;
-    void QueueIdleStep(IdleStep step) { idleSteps_.push_back(std::move(step)); }
-    std::size_t QueuedIdleSteps() const { return idleSteps_.size(); }
+    void QueueIdleStep(IdleStep step) { m_idleSteps.push_back(std::move(step)); }
+    std::size_t QueuedIdleSteps() const { return m_idleSteps.size(); }
     // What MessageBox answers: the hook's result, or Ok without one.
     using MessageBoxHook = std::function<MessageBoxAnswer(const MessageBoxRequest&)>;
-    void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
+    void SetMessageBoxHook(MessageBoxHook hook) { m_messageBoxHook = std::move(hook); }
     // Whether a list view's texts are copied when it is destroyed (on by
     // default; a benchmark with a million rows may turn it off).
-    void KeepRowsOnDestroy(bool keep) { keepRowsOnDestroy_ = keep; }
+    void KeepRowsOnDestroy(bool keep) { m_keepRowsOnDestroy = keep; }
 
     // A point in the middle of the row, in the list's client area.
     static int RowCenterY(int row) { return kHeaderHeight + row * kRowHeight + kRowHeight / 2; }
 
     // ---- Driver
-    void SetEventSink(EventSink* sink) override { sink_ = sink; }
+    void SetEventSink(EventSink* sink) override { m_sink = sink; }
     void CreateWindow(WindowId window, const WindowDesc& desc, const ListSource* rows) override;
     void DestroyWindow(WindowId window) override;
     void SetCaption(WindowId window, std::string_view caption) override;
@@ -150,18 +150,18 @@ private:
     // returns whether there was one.
     bool DeliverOne();
 
-    EventSink* sink_ = nullptr;
-    std::vector<std::unique_ptr<WindowRecord>> windows_;  // creation order
-    std::unordered_map<WindowId, WindowRecord*> byId_;
-    std::vector<IconChange> iconChanges_;
-    std::vector<IconDraw> iconDraws_;
-    std::vector<MessageBoxRequest> messageBoxes_;
-    std::vector<FontRequest> fontRequests_;
-    std::deque<Input> input_;
-    std::deque<IdleStep> idleSteps_;
-    MessageBoxHook messageBoxHook_;
-    bool keepRowsOnDestroy_ = true;
-    int idleClosesInARow_ = 0;
+    EventSink* m_sink = nullptr;
+    std::vector<std::unique_ptr<WindowRecord>> m_windows;  // creation order
+    std::unordered_map<WindowId, WindowRecord*> m_byId;
+    std::vector<IconChange> m_iconChanges;
+    std::vector<IconDraw> m_iconDraws;
+    std::vector<MessageBoxRequest> m_messageBoxes;
+    std::vector<FontRequest> m_fontRequests;
+    std::deque<Input> m_input;
+    std::deque<IdleStep> m_idleSteps;
+    MessageBoxHook m_messageBoxHook;
+    bool m_keepRowsOnDestroy = true;
+    int m_idleClosesInARow = 0;
 };
 
 }  // namespace display

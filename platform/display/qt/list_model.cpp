@@ -24,22 +24,22 @@ Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
 
 }  // namespace
 
-ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {
+ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableModel(parent), m_rows(rows) {
     // The window system may have filled the list before creating its window.
-    needsReset_ = true;
+    m_needsReset = true;
     ScheduleFlush();
 }
 
 void ListModel::InsertColumn(int index, const ColumnDesc& column) {
-    const int at = std::clamp(index, 0, static_cast<int>(columns_.size()));
+    const int at = std::clamp(index, 0, static_cast<int>(m_columns.size()));
     const Column added{QString::fromUtf8(column.heading.data(), static_cast<qsizetype>(column.heading.size())),
                        AlignmentOf(column.alignment)};
     // The source has the column already; until the view is told, the
     // columns it knows keep their cells (see SourceColumn).
-    columnBeingInserted_ = at;
+    m_columnBeingInserted = at;
     beginInsertColumns(QModelIndex(), at, at);
-    columns_.insert(columns_.begin() + at, added);
-    columnBeingInserted_ = -1;
+    m_columns.insert(m_columns.begin() + at, added);
+    m_columnBeingInserted = -1;
     endInsertColumns();
 }
 
@@ -47,18 +47,18 @@ void ListModel::RowsInserted(int first, int count) {
     if (count <= 0) {
         return;
     }
-    if (insertedCount_ == 0) {
-        insertedFirst_ = first;
-        insertedCount_ = count;
-    } else if (first >= insertedFirst_ && first <= insertedFirst_ + insertedCount_) {
-        insertedCount_ += count;  // inside or next to the block: still one block
+    if (m_insertedCount == 0) {
+        m_insertedFirst = first;
+        m_insertedCount = count;
+    } else if (first >= m_insertedFirst && first <= m_insertedFirst + m_insertedCount) {
+        m_insertedCount += count;  // inside or next to the block: still one block
     } else {
-        needsReset_ = true;
+        m_needsReset = true;
     }
-    if (changedLast_ >= changedFirst_) {
+    if (m_changedLast >= m_changedFirst) {
         // The rows noted as changed may have moved: repaint all of them.
-        changedFirst_ = 0;
-        changedLast_ = SourceRowCount() - 1;
+        m_changedFirst = 0;
+        m_changedLast = SourceRowCount() - 1;
     }
     ScheduleFlush();
 }
@@ -67,32 +67,32 @@ void ListModel::RowsChanged(int first, int last) {
     if (last < first) {
         return;
     }
-    if (changedLast_ < changedFirst_) {
-        changedFirst_ = first;
-        changedLast_ = last;
+    if (m_changedLast < m_changedFirst) {
+        m_changedFirst = first;
+        m_changedLast = last;
     } else {
-        changedFirst_ = std::min(changedFirst_, first);
-        changedLast_ = std::max(changedLast_, last);
+        m_changedFirst = std::min(m_changedFirst, first);
+        m_changedLast = std::max(m_changedLast, last);
     }
     ScheduleFlush();
 }
 
 void ListModel::RowsRemoved(int /*first*/, int count) {
     if (count > 0) {
-        needsReset_ = true;
+        m_needsReset = true;
         ScheduleFlush();
     }
 }
 
 void ListModel::Flush() {
-    flushScheduled_ = false;
+    m_flushScheduled = false;
     const int total = SourceRowCount();
-    const bool oneBlockAdded = !needsReset_ && shownRows_ > 0 && insertedCount_ > 0 &&
-                               insertedFirst_ >= 0 && insertedFirst_ <= shownRows_ &&
-                               shownRows_ + insertedCount_ == total;
-    const bool reset = !oneBlockAdded && (needsReset_ || insertedCount_ > 0 || total != shownRows_);
-    const int changedFirst = std::max(changedFirst_, 0);
-    const int changedLast = std::min(changedLast_, total - 1);
+    const bool oneBlockAdded = !m_needsReset && m_shownRows > 0 && m_insertedCount > 0 &&
+                               m_insertedFirst >= 0 && m_insertedFirst <= m_shownRows &&
+                               m_shownRows + m_insertedCount == total;
+    const bool reset = !oneBlockAdded && (m_needsReset || m_insertedCount > 0 || total != m_shownRows);
+    const int changedFirst = std::max(m_changedFirst, 0);
+    const int changedLast = std::min(m_changedLast, total - 1);
     // The notes are taken between the announcement's begin and its end: up
     // to the announcement, the rows the view knows keep their data (see
     // SourceRow), after it the view has the source's rows.
@@ -101,56 +101,56 @@ void ListModel::Flush() {
         TakeChanges(total);
         endResetModel();
     } else if (oneBlockAdded) {
-        beginInsertRows(QModelIndex(), insertedFirst_, insertedFirst_ + insertedCount_ - 1);
+        beginInsertRows(QModelIndex(), m_insertedFirst, m_insertedFirst + m_insertedCount - 1);
         TakeChanges(total);
         endInsertRows();
     } else {
         TakeChanges(total);
     }
-    if (!reset && changedFirst <= changedLast && !columns_.empty()) {
+    if (!reset && changedFirst <= changedLast && !m_columns.empty()) {
         emit dataChanged(index(changedFirst, 0), index(changedLast, columnCount() - 1), {Qt::DisplayRole});
     }
 }
 
 void ListModel::TakeChanges(int total) {
-    shownRows_ = total;
-    needsReset_ = false;
-    insertedCount_ = 0;
-    changedFirst_ = 0;
-    changedLast_ = -1;
+    m_shownRows = total;
+    m_needsReset = false;
+    m_insertedCount = 0;
+    m_changedFirst = 0;
+    m_changedLast = -1;
 }
 
 int ListModel::SourceRow(int row) const {
-    const bool blockPending = !needsReset_ && insertedCount_ > 0;
-    return blockPending && row >= insertedFirst_ ? row + insertedCount_ : row;
+    const bool blockPending = !m_needsReset && m_insertedCount > 0;
+    return blockPending && row >= m_insertedFirst ? row + m_insertedCount : row;
 }
 
 int ListModel::SourceColumn(int column) const {
-    return columnBeingInserted_ >= 0 && column >= columnBeingInserted_ ? column + 1 : column;
+    return m_columnBeingInserted >= 0 && column >= m_columnBeingInserted ? column + 1 : column;
 }
 
 void ListModel::Detach() {
-    rows_ = nullptr;
-    needsReset_ = true;
+    m_rows = nullptr;
+    m_needsReset = true;
     Flush();
 }
 
 void ListModel::ScheduleFlush() {
-    if (flushScheduled_) {
+    if (m_flushScheduled) {
         return;
     }
-    flushScheduled_ = true;
+    m_flushScheduled = true;
     // Dropped with the model if it goes first.
     QMetaObject::invokeMethod(
         this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 int ListModel::SourceRowCount() const {
-    if (rows_ == nullptr) {
+    if (m_rows == nullptr) {
         return 0;
     }
     try {
-        return std::max(rows_->RowCount(), 0);
+        return std::max(m_rows->RowCount(), 0);
     } catch (...) {
         ReportEscapedException("the list's row count");
         return 0;
@@ -158,20 +158,20 @@ int ListModel::SourceRowCount() const {
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : shownRows_;
+    return parent.isValid() ? 0 : m_shownRows;
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
 QVariant ListModel::CellDisplayText(int row, int column) const {
     std::string_view text;
     try {
-        if (rows_ == nullptr || row >= rows_->RowCount()) {
+        if (m_rows == nullptr || row >= m_rows->RowCount()) {
             return {};
         }
-        text = rows_->CellText(row, column);
+        text = m_rows->CellText(row, column);
     } catch (...) {
         ReportEscapedException("the list's cell text");
         return {};
@@ -187,14 +187,14 @@ QVariant ListModel::CellDisplayText(int row, int column) const {
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= shownRows_ || index.column() >= columnCount()) {
+    if (!index.isValid() || index.row() >= m_shownRows || index.column() >= columnCount()) {
         return {};
     }
     switch (role) {
         case Qt::DisplayRole:
             return CellDisplayText(SourceRow(index.row()), SourceColumn(index.column()));
         case Qt::TextAlignmentRole:
-            return columns_[static_cast<std::size_t>(index.column())].alignment.toInt();
+            return m_columns[static_cast<std::size_t>(index.column())].alignment.toInt();
         default:
             return {};
     }
@@ -204,7 +204,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return {};
     }
-    const Column& column = columns_[static_cast<std::size_t>(section)];
+    const Column& column = m_columns[static_cast<std::size_t>(section)];
     switch (role) {
         case Qt::DisplayRole:
             return column.heading;

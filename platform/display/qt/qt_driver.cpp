@@ -61,7 +61,7 @@ public:
     QtDriver& operator=(const QtDriver&) = delete;
     ~QtDriver() override;
 
-    void SetEventSink(EventSink* sink) override { reporter_.SetSink(sink); }
+    void SetEventSink(EventSink* sink) override { m_reporter.SetSink(sink); }
 
     void CreateWindow(WindowId window, const WindowDesc& desc, const ListSource* rows) override;
     void DestroyWindow(WindowId window) override;
@@ -94,19 +94,19 @@ private:
     ReportView* FindList(WindowId list);
     void DeleteDestroyedWidgets();
 
-    EventReporter reporter_;
-    std::unique_ptr<QApplication> app_;  // when this driver started Qt
-    std::unordered_map<WindowId, Window> windows_;
+    EventReporter m_reporter;
+    std::unique_ptr<QApplication> m_app;  // when this driver started Qt
+    std::unordered_map<WindowId, Window> m_windows;
     // The window looked up last: a list being filled is told of every row.
-    WindowId lastFoundId_{};
-    Window* lastFound_ = nullptr;
+    WindowId m_lastFoundId{};
+    Window* m_lastFound = nullptr;
     // Destroyed from inside one of their own event handlers: hidden, and
     // deleted once no window-system code runs further up the stack.
-    std::vector<QPointer<QWidget>> destroyed_;
+    std::vector<QPointer<QWidget>> m_destroyed;
 };
 
 QtDriver::~QtDriver() {
-    for (auto& [id, window] : windows_) {
+    for (auto& [id, window] : m_windows) {
         if (window.topLevel) {
             window.topLevel->Detach();
         }
@@ -114,33 +114,33 @@ QtDriver::~QtDriver() {
             window.list->Detach();
         }
     }
-    for (auto& [id, window] : windows_) {
+    for (auto& [id, window] : m_windows) {
         delete window.widget;  // null if it went with its parent
     }
-    lastFound_ = nullptr;
-    windows_.clear();
-    for (const QPointer<QWidget>& widget : destroyed_) {
+    m_lastFound = nullptr;
+    m_windows.clear();
+    for (const QPointer<QWidget>& widget : m_destroyed) {
         delete widget;
     }
-    destroyed_.clear();
-    app_.reset();
+    m_destroyed.clear();
+    m_app.reset();
 }
 
 void QtDriver::EnsureStarted() {
     if (QApplication::instance() == nullptr) {
-        app_ = StartQt();
+        m_app = StartQt();
     }
     QAccessible::installFactory(TopLevelWindow::AccessibleInterface);  // once: Qt ignores a second time
 }
 
 QtDriver::Window* QtDriver::Find(WindowId window) {
-    if (lastFound_ == nullptr || lastFoundId_ != window) {
-        const auto found = windows_.find(window);
-        if (found == windows_.end()) return nullptr;
-        lastFoundId_ = window;
-        lastFound_ = &found->second;
+    if (m_lastFound == nullptr || m_lastFoundId != window) {
+        const auto found = m_windows.find(window);
+        if (found == m_windows.end()) return nullptr;
+        m_lastFoundId = window;
+        m_lastFound = &found->second;
     }
-    return lastFound_->widget != nullptr ? lastFound_ : nullptr;
+    return m_lastFound->widget != nullptr ? m_lastFound : nullptr;
 }
 
 ReportView* QtDriver::FindList(WindowId list) {
@@ -150,13 +150,13 @@ ReportView* QtDriver::FindList(WindowId list) {
 
 void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListSource* rows) {
     EnsureStarted();
-    if (windows_.contains(window)) {
+    if (m_windows.contains(window)) {
         DestroyWindow(window);
     }
 
     Window created;
     if (desc.kind == WindowKind::TopLevel || desc.parent == 0) {
-        auto* topLevel = new TopLevelWindow(reporter_, window, desc);
+        auto* topLevel = new TopLevelWindow(m_reporter, window, desc);
         if (!desc.fontFace.empty() && desc.fontPointSize > 0) {
             topLevel->setFont(DialogFont(desc.fontFace, desc.fontPointSize));  // its controls inherit it
         }
@@ -170,7 +170,7 @@ void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListS
             return;
         }
         if (desc.kind == WindowKind::ListView && rows != nullptr) {
-            auto* list = new ReportView(reporter_, window, rows, parent->widget);
+            auto* list = new ReportView(m_reporter, window, rows, parent->widget);
             if (!desc.border) {
                 list->setFrameShape(QFrame::NoFrame);
             }
@@ -184,17 +184,17 @@ void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListS
     }
     created.widget->setProperty(kWindowIdProperty, QVariant::fromValue(static_cast<qulonglong>(window)));
     created.widget->setVisible(desc.visible);
-    windows_.emplace(window, created);
+    m_windows.emplace(window, created);
 }
 
 void QtDriver::DestroyWindow(WindowId window) {
-    const auto found = windows_.find(window);
-    if (found == windows_.end()) {
+    const auto found = m_windows.find(window);
+    if (found == m_windows.end()) {
         return;
     }
     const Window destroyed = found->second;
-    if (lastFound_ == &found->second) lastFound_ = nullptr;
-    windows_.erase(found);
+    if (m_lastFound == &found->second) m_lastFound = nullptr;
+    m_windows.erase(found);
     if (destroyed.topLevel) {
         destroyed.topLevel->Detach();
     }
@@ -205,20 +205,20 @@ void QtDriver::DestroyWindow(WindowId window) {
         return;  // went with its parent
     }
     destroyed.widget->setProperty(kWindowIdProperty, QVariant());
-    if (reporter_.InCallback()) {
+    if (m_reporter.InCallback()) {
         destroyed.widget->hide();
-        destroyed_.push_back(destroyed.widget);
+        m_destroyed.push_back(destroyed.widget);
     } else {
         delete destroyed.widget;
     }
 }
 
 void QtDriver::DeleteDestroyedWidgets() {
-    if (reporter_.InCallback()) {
+    if (m_reporter.InCallback()) {
         return;
     }
     std::vector<QPointer<QWidget>> widgets;
-    widgets.swap(destroyed_);
+    widgets.swap(m_destroyed);
     for (const QPointer<QWidget>& widget : widgets) {
         delete widget;
     }

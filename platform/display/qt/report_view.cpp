@@ -64,7 +64,7 @@ protected:
 }  // namespace
 
 ReportView::ReportView(EventReporter& reporter, WindowId window, const ListSource* rows, QWidget* parent)
-    : QTableView(parent), reporter_(reporter), window_(window), model_(new ListModel(rows, this)) {
+    : QTableView(parent), m_reporter(reporter), m_window(window), m_model(new ListModel(rows, this)) {
     setShowGrid(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
@@ -91,7 +91,7 @@ ReportView::ReportView(EventReporter& reporter, WindowId window, const ListSourc
     rowHeader->setSectionResizeMode(QHeaderView::Fixed);
     UpdateRowHeight();
 
-    setModel(model_);
+    setModel(m_model);
     viewport()->installEventFilter(this);
 
     // The list has no label of its own: assistive technologies name it as
@@ -112,35 +112,35 @@ void ReportView::UpdateRowHeight() {
 }
 
 void ReportView::InsertColumn(int index, const ColumnDesc& column) {
-    const int before = model_->columnCount();
-    model_->InsertColumn(index, column);
+    const int before = m_model->columnCount();
+    m_model->InsertColumn(index, column);
     horizontalHeader()->resizeSection(std::clamp(index, 0, before), std::max(column.width, 0));
 }
 
 void ReportView::RowsInserted(int first, int count) {
-    model_->RowsInserted(first, count);
+    m_model->RowsInserted(first, count);
 }
 
 void ReportView::RowsChanged(int first, int last) {
-    model_->RowsChanged(first, last);
+    m_model->RowsChanged(first, last);
 }
 
 void ReportView::RowsRemoved(int first, int count) {
-    model_->RowsRemoved(first, count);
+    m_model->RowsRemoved(first, count);
 }
 
 int ReportView::RowAtPoint(QPoint client) {
-    if (detached_ || !isVisible()) {
+    if (m_detached || !isVisible()) {
         return -1;
     }
-    model_->Flush();  // the rows as the window system has them now
+    m_model->Flush();  // the rows as the window system has them now
     const QPoint at = client - ViewportOrigin();
     if (!viewport()->rect().contains(at)) {
         return -1;
     }
     // A row is the whole width, also right of its last column.
     const int row = rowAt(at.y());
-    return row >= 0 && model_->columnCount() > 0 ? row : -1;
+    return row >= 0 && m_model->columnCount() > 0 ? row : -1;
 }
 
 QPoint ReportView::ViewportOrigin() const {
@@ -150,17 +150,17 @@ QPoint ReportView::ViewportOrigin() const {
 }
 
 void ReportView::Detach() {
-    detached_ = true;
-    model_->Detach();
+    m_detached = true;
+    m_model->Detach();
 }
 
 QModelIndex ReportView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     // Home and End go to the first and the last row, with Ctrl or without,
     // as in a report list; the current column stays.
-    const int rows = model_->rowCount();
-    if ((action == MoveHome || action == MoveEnd) && rows > 0 && model_->columnCount() > 0) {
+    const int rows = m_model->rowCount();
+    if ((action == MoveHome || action == MoveEnd) && rows > 0 && m_model->columnCount() > 0) {
         const int column = currentIndex().isValid() ? currentIndex().column() : std::max(columnAt(0), 0);
-        return model_->index(action == MoveHome ? 0 : rows - 1, column);
+        return m_model->index(action == MoveHome ? 0 : rows - 1, column);
     }
     return QTableView::moveCursor(action, modifiers);
 }
@@ -194,7 +194,7 @@ void ReportView::paintEvent(QPaintEvent* event) {
     // that move without selecting (Ctrl with an arrow, Home or End) leave a
     // visible mark where they went.
     const QModelIndex current = currentIndex();
-    const int columns = model_->columnCount();
+    const int columns = m_model->columnCount();
     if (!hasFocus() || !current.isValid() || columns == 0) {
         return;
     }
@@ -219,12 +219,12 @@ bool ReportView::eventFilter(QObject* watched, QEvent* event) {
     // row or below the last one (QAbstractItemView::doubleClicked only fires
     // on rows). A right-button double-click is another notification, which
     // the window system does not have the list send.
-    if (watched == viewport() && event->type() == QEvent::MouseButtonDblClick && !detached_ &&
+    if (watched == viewport() && event->type() == QEvent::MouseButtonDblClick && !m_detached &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint client = mouse->position().toPoint() + ViewportOrigin();
-        reporter_.Report("a double-click",
-                         [&](EventSink& sink) { sink.OnDoubleClick(window_, client.x(), client.y()); });
+        m_reporter.Report("a double-click",
+                         [&](EventSink& sink) { sink.OnDoubleClick(m_window, client.x(), client.y()); });
     }
     return QTableView::eventFilter(watched, event);
 }
@@ -238,7 +238,7 @@ void ReportView::changeEvent(QEvent* event) {
 
 void ReportView::showEvent(QShowEvent* event) {
     // The first frame already has the rows inserted so far.
-    model_->Flush();
+    m_model->Flush();
     QTableView::showEvent(event);
 }
 

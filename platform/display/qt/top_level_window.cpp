@@ -63,9 +63,9 @@ Qt::WindowFlags FlagsFor(const WindowDesc& desc) {
 
 TopLevelWindow::TopLevelWindow(EventReporter& reporter, WindowId window, const WindowDesc& desc)
     : QWidget(nullptr, FlagsFor(desc)),
-      reporter_(reporter),
-      window_(window),
-      accessibleRole_(desc.modalFrame ? QAccessible::Dialog : QAccessible::Window) {
+      m_reporter(reporter),
+      m_window(window),
+      m_accessibleRole(desc.modalFrame ? QAccessible::Dialog : QAccessible::Window) {
     setWindowTitle(QString::fromUtf8(desc.caption.data(), static_cast<qsizetype>(desc.caption.size())));
     // No move: the window manager places a top-level window, as it does any
     // application's. The position in a dialog template (0, 0 for most) would
@@ -77,17 +77,17 @@ TopLevelWindow::~TopLevelWindow() = default;
 
 template <typename Call>
 void TopLevelWindow::Report(const char* event, Call&& call) {
-    if (!detached_) {
-        reporter_.Report(event, std::forward<Call>(call));
+    if (!m_detached) {
+        m_reporter.Report(event, std::forward<Call>(call));
     }
 }
 
 void TopLevelWindow::SetIcon(IconSlot slot, const IconImage* icon) {
     // A copy of the pixels: the window's icon outlives the image it came from.
     QPixmap pixmap = IsUsable(icon) ? QPixmap::fromImage(ImageOf(*icon).copy()) : QPixmap();
-    (slot == IconSlot::Small ? smallIcon_ : bigIcon_) = std::move(pixmap);
+    (slot == IconSlot::Small ? m_smallIcon : m_bigIcon) = std::move(pixmap);
     QIcon windowIcon;
-    for (const QPixmap* each : {&smallIcon_, &bigIcon_}) {
+    for (const QPixmap* each : {&m_smallIcon, &m_bigIcon}) {
         if (!each->isNull()) {
             windowIcon.addPixmap(*each);
         }
@@ -96,13 +96,13 @@ void TopLevelWindow::SetIcon(IconSlot slot, const IconImage* icon) {
         // The sizes the program's icon lacks, for task bars and HiDPI screens:
         // the same drawing, installed in the icon theme under the application
         // id (the desktop entry's Icon). Not installed: the program's alone.
-        if (!installedIcon_) {
-            installedIcon_ = QIcon::fromTheme(QGuiApplication::desktopFileName());
+        if (!m_installedIcon) {
+            m_installedIcon = QIcon::fromTheme(QGuiApplication::desktopFileName());
         }
         const QList<QSize> own = windowIcon.availableSizes();
-        for (const QSize& size : installedIcon_->availableSizes()) {
+        for (const QSize& size : m_installedIcon->availableSizes()) {
             if (!own.contains(size)) {
-                windowIcon.addPixmap(installedIcon_->pixmap(size, 1.0));
+                windowIcon.addPixmap(m_installedIcon->pixmap(size, 1.0));
             }
         }
     }
@@ -111,11 +111,11 @@ void TopLevelWindow::SetIcon(IconSlot slot, const IconImage* icon) {
 
 QAccessibleInterface* TopLevelWindow::AccessibleInterface(const QString& /*className*/, QObject* object) {
     auto* window = dynamic_cast<TopLevelWindow*>(object);
-    return window != nullptr ? new QAccessibleWidget(window, window->accessibleRole_) : nullptr;
+    return window != nullptr ? new QAccessibleWidget(window, window->m_accessibleRole) : nullptr;
 }
 
 void TopLevelWindow::SetShowState(ShowState state) {
-    settingState_ = true;
+    m_settingState = true;
     switch (state) {
         case ShowState::Hidden:
             hide();
@@ -127,23 +127,23 @@ void TopLevelWindow::SetShowState(ShowState state) {
             showMinimized();
             break;
     }
-    settingState_ = false;
+    m_settingState = false;
 }
 
 void TopLevelWindow::DrawIcon(int x, int y, const IconImage& icon) {
-    if (!painting_ || !IsUsable(&icon)) {
+    if (!m_painting || !IsUsable(&icon)) {
         return;
     }
-    if (!painter_) {
-        painter_.emplace(this);
+    if (!m_painter) {
+        m_painter.emplace(this);
     }
-    painter_->drawImage(QPoint(x, y), ImageOf(icon));
+    m_painter->drawImage(QPoint(x, y), ImageOf(icon));
 }
 
 void TopLevelWindow::closeEvent(QCloseEvent* event) {
     // The window system answers with DestroyWindow, or keeps the window.
     event->ignore();
-    Report("the close button", [this](EventSink& sink) { sink.OnCloseRequested(window_); });
+    Report("the close button", [this](EventSink& sink) { sink.OnCloseRequested(m_window); });
 }
 
 void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
@@ -153,12 +153,12 @@ void TopLevelWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    Report("a key press", [&](EventSink& sink) { sink.OnKeyDown(window_, *key); });
+    Report("a key press", [&](EventSink& sink) { sink.OnKeyDown(m_window, *key); });
 }
 
 void TopLevelWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || settingState_) {
+    if (event->type() != QEvent::WindowStateChange || m_settingState) {
         return;
     }
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
@@ -166,16 +166,16 @@ void TopLevelWindow::changeEvent(QEvent* event) {
     const bool minimized = isMinimized();
     if (wasMinimized != minimized) {
         const ShowState state = minimized ? ShowState::Minimized : ShowState::Normal;
-        Report("a minimise or restore", [&](EventSink& sink) { sink.OnShowStateChanged(window_, state); });
+        Report("a minimise or restore", [&](EventSink& sink) { sink.OnShowStateChanged(m_window, state); });
     }
 }
 
 void TopLevelWindow::paintEvent(QPaintEvent* /*event*/) {
     // Qt has already filled the background; the window system paints the rest.
-    painting_ = true;
-    Report("a paint request", [this](EventSink& sink) { sink.OnPaint(window_); });
-    painter_.reset();
-    painting_ = false;
+    m_painting = true;
+    Report("a paint request", [this](EventSink& sink) { sink.OnPaint(m_window); });
+    m_painter.reset();
+    m_painting = false;
 }
 
 }  // namespace display::qt

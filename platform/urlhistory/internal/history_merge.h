@@ -26,6 +26,7 @@ public:
     void Advance();
     // Back to the first record of every store.
     void Restart();
+    // Neither takes memory, so neither can fail half-way.
 
 private:
     bool Later(std::size_t a, std::size_t b) const;

@@ -1,8 +1,12 @@
-// Small POSIX file helpers: an owned descriptor, reading a small text file
-// and copying one file's bytes. Errors come back as readable text ("" = ok).
+// Small POSIX file helpers: an owned descriptor and folder listing, reading
+// a small text file and copying one file's bytes. Errors come back as
+// readable text ("" = ok).
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace urlhistory {
@@ -28,6 +32,12 @@ public:
 private:
     int m_fd = -1;
 };
+
+// A folder's listing (opendir, fdopendir), closed when it goes.
+struct DirCloser {
+    void operator()(DIR* listing) const noexcept { closedir(listing); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 // Opens path for reading only.
 UniqueFd OpenForReading(const std::string& path);

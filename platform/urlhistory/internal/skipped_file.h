@@ -1,10 +1,16 @@
 // The one line on stderr for a history file that is passed over.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace urlhistory {
 
-void ReportSkippedFile(const std::string& path, const std::string& reason);
+// "<program>: skipped history file <path>: <reason>". The line goes out in one
+// write, so that it is not interleaved with other output, and takes no
+// memory: it is also said where memory has run out.
+void ReportSkippedFile(std::string_view path, std::string_view reason) noexcept;
+// The same for a file that stopped being read part-way:
+// "...<path>: stopped reading: <reason>".
+void ReportStoppedReading(std::string_view path, std::string_view reason) noexcept;
 
 }  // namespace urlhistory

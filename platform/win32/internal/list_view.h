@@ -14,12 +14,12 @@ namespace win32 {
 
 class ListView final : public display::ListSource {
 public:
-    explicit ListView(display::WindowId id) : id_(id) {}
+    explicit ListView(display::WindowId id) : m_id(id) {}
     ListView(const ListView&) = delete;
     ListView& operator=(const ListView&) = delete;
     ~ListView() = default;
 
-    int RowCount() const override { return rows_.Count(); }
+    int RowCount() const override { return m_rows.Count(); }
     std::string_view CellText(int row, int column) const override;
 
     // The messages of the class; anything else goes to DefWindowProc.
@@ -44,13 +44,13 @@ private:
     BOOL DeleteAllItems();
     LRESULT NotifyDoubleClick(HWND hwnd, LPARAM lParam);
 
-    bool ValidRow(int row) const { return row >= 0 && row < rows_.Count(); }
+    bool ValidRow(int row) const { return row >= 0 && row < m_rows.Count(); }
     // Sub-item 0 always exists; the others exist once their column does.
     bool ValidSubItem(int subItem) const;
 
-    display::WindowId id_;
-    std::vector<Column> columns_;
-    RowStore rows_;
+    display::WindowId m_id;
+    std::vector<Column> m_columns;
+    RowStore m_rows;
 };
 
 // The class procedure of "SysListView32".

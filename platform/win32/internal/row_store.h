@@ -11,6 +11,10 @@
 // bytes replace the old ones in place, and a cell added after the last one
 // is only written after them; otherwise the old bytes become garbage, and the
 // arena is compacted once garbage outweighs the live bytes.
+//
+// Out of memory, a change throws std::bad_alloc and leaves the store as it
+// was: a row's new bytes are had before its old ones are given up, and a
+// compaction that cannot get its memory is put off.
 #pragma once
 
 #include "wintypes.h"
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,38 +36,53 @@ namespace win32 {
 class ByteArena {
 public:
     char* Allocate(std::size_t size);
+    // A run of newSize bytes to take the place of the run (bytes, size): the
+    // same run, grown or shrunk, when it was handed out last and its block
+    // has room; else a new one, and the old run is garbage. On failure the
+    // old run stays as it was.
+    char* Replace(char* bytes, std::size_t size, std::size_t newSize);
     // Grows the run handed out last by `added` bytes in place; false when it
     // is not the last one or the block has no room.
     bool Extend(char* bytes, std::size_t size, std::size_t added);
     void Release(char* bytes, std::size_t size);
     void Clear();
     // Bytes handed out and not given back, garbage included.
-    std::size_t Used() const { return used_; }
+    std::size_t Used() const { return m_used; }
 
 private:
     static constexpr std::size_t kBlockSize = 64 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* next_ = nullptr;
-    std::size_t left_ = 0;
-    std::size_t used_ = 0;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_used = 0;
+};
+
+// What one change of a row sets; what it leaves out stays as it is.
+struct RowChange {
+    std::optional<std::string_view> text;
+    int subItem = 0;  // the cell that text goes to
+    std::optional<LPARAM> param;
+    std::optional<int> image;
 };
 
 class RowStore {
 public:
-    int Count() const { return static_cast<int>(rows_.size()); }
+    int Count() const { return static_cast<int>(m_rows.size()); }
     // Adds an empty row at `index` (0 <= index <= Count()).
     void Insert(int index);
-    void Erase(int index);
+    void Erase(int index) noexcept;
     void Clear();
 
     // A cell never set reads as empty. Valid until the store next changes.
     std::string_view Cell(int row, int subItem) const;
-    void SetCell(int row, int subItem, std::string_view text);
-
     LPARAM Param(int row) const;
-    void SetParam(int row, LPARAM value);
     int Image(int row) const;
-    void SetImage(int row, int image);
+
+    // Makes the whole change, or none of it.
+    void Change(int row, const RowChange& change);
+    void SetCell(int row, int subItem, std::string_view text) { Change(row, {.text = text, .subItem = subItem}); }
+    void SetParam(int row, LPARAM value) { Change(row, {.param = value}); }
+    void SetImage(int row, int image) { Change(row, {.image = image}); }
     UINT State(int row) const;
     void SetState(int row, UINT state, UINT mask);
 
@@ -78,14 +98,14 @@ private:
 
     static std::size_t PrefixSize(std::uint32_t bits);
     bool AppendCell(Row& row, int subItem, std::string_view text);
-    // Replaces the row's bytes with scratch_, and compacts when worthwhile.
+    // Replaces the row's bytes with m_scratch, and compacts when worthwhile.
     void Store(Row& row);
-    void CompactIfWasteful();
+    void CompactIfWasteful() noexcept;
 
-    std::deque<Row> rows_;
-    ByteArena arena_;
-    std::size_t liveBytes_ = 0;
-    std::string scratch_;  // the row being rebuilt; reused to avoid allocations
+    std::deque<Row> m_rows;
+    ByteArena m_arena;
+    std::size_t m_liveBytes = 0;
+    std::string m_scratch;  // the row being rebuilt; reused to avoid allocations
 };
 
 }  // namespace win32

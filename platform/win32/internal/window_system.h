@@ -124,14 +124,14 @@ public:
     void CacheIcon(HRSRC resource, HICON icon);
 
     // ---- The post queue
-    void Post(const MSG& msg) { posted_.push_back(msg); }
+    void Post(const MSG& msg) { m_posted.push_back(msg); }
     // Removes and returns the first message for `hwnd` (or any, when null)
     // within [filterMin, filterMax] (any, when both are 0).
     std::optional<MSG> TakePosted(HWND hwnd, UINT filterMin, UINT filterMax, bool remove = true);
     void PostQuit(int exitCode);
     // The exit code of the pending WM_QUIT, if any; ClearQuit takes it away.
-    std::optional<int> QuitCode() const { return quit_; }
-    void ClearQuit() { quit_.reset(); }
+    std::optional<int> QuitCode() const { return m_quit; }
+    void ClearQuit() { m_quit.reset(); }
 
     // ---- Input from the driver
     void OnCloseRequested(display::WindowId window) override;
@@ -140,31 +140,33 @@ public:
     void OnShowStateChanged(display::WindowId window, display::ShowState state) override;
     void OnPaint(display::WindowId window) override;
 
+    // A new value for a handle of any kind (see m_nextHandle).
+    std::uintptr_t NextHandleValue() { return m_nextHandle++; }
+
 private:
     WindowSystem();
     ~WindowSystem();
-    std::uintptr_t NextHandleValue() { return nextHandle_++; }
     void RegisterBuiltinClasses();
 
-    std::unique_ptr<display::Driver> driver_;
-    std::vector<std::unique_ptr<WindowClass>> classes_;
-    std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows_;
+    std::unique_ptr<display::Driver> m_driver;
+    std::vector<std::unique_ptr<WindowClass>> m_classes;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> m_windows;
     // The window found last: a program talks to one window many times in a
     // row (a million list-view messages while it fills a list), and every
     // message is looked up at least twice on its way. Handle values are never
     // reused, so only removing the window invalidates it.
-    HWND lastFound_ = nullptr;
-    Window* lastFoundWindow_ = nullptr;
-    std::vector<HWND> creationOrder_;  // live windows, oldest first
-    std::unordered_map<std::uintptr_t, HWND> dcs_;
-    std::unordered_map<std::uintptr_t, std::unique_ptr<Icon>> icons_;
-    std::unordered_map<HRSRC, HICON> iconCache_;
-    std::deque<MSG> posted_;
-    std::optional<int> quit_;
+    HWND m_lastFound = nullptr;
+    Window* m_lastFoundWindow = nullptr;
+    std::vector<HWND> m_creationOrder;  // live windows, oldest first
+    std::unordered_map<std::uintptr_t, HWND> m_dcs;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Icon>> m_icons;
+    std::unordered_map<HRSRC, HICON> m_iconCache;
+    std::deque<MSG> m_posted;
+    std::optional<int> m_quit;
     // One counter for every kind of handle, so that no value ever means two
     // things and a stale handle is never mistaken for a new one.
-    std::uintptr_t nextHandle_ = 0x10000;
-    ATOM nextAtom_ = 0xC000;
+    std::uintptr_t m_nextHandle = 0x10000;
+    ATOM m_nextAtom = 0xC000;
 };
 
 // Copies at most capacity - 1 bytes of `text` and a NUL, never cutting a

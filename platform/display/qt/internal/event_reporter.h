@@ -18,27 +18,27 @@ void ReportEscapedException(const char* where) noexcept;
 // handlers must stay alive until that handler has returned.
 class EventReporter {
 public:
-    void SetSink(EventSink* sink) { sink_ = sink; }
-    bool InCallback() const { return depth_ > 0; }
+    void SetSink(EventSink* sink) { m_sink = sink; }
+    bool InCallback() const { return m_depth > 0; }
 
     // Calls `call(sink)` if there is a sink.
     template <typename Call>
     void Report(const char* event, Call&& call) noexcept {
-        if (sink_ == nullptr) {
+        if (m_sink == nullptr) {
             return;
         }
-        ++depth_;
+        ++m_depth;
         try {
-            std::forward<Call>(call)(*sink_);
+            std::forward<Call>(call)(*m_sink);
         } catch (...) {
             ReportEscapedException(event);
         }
-        --depth_;
+        --m_depth;
     }
 
 private:
-    EventSink* sink_ = nullptr;
-    int depth_ = 0;
+    EventSink* m_sink = nullptr;
+    int m_depth = 0;
 };
 
 }  // namespace display::qt

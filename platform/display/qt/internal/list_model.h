@@ -54,18 +54,18 @@ private:
     int SourceColumn(int column) const;
     QVariant CellDisplayText(int row, int column) const;
 
-    const ListSource* rows_;
-    std::vector<Column> columns_;
-    int shownRows_ = 0;  // the row count the view knows
+    const ListSource* m_rows;
+    std::vector<Column> m_columns;
+    int m_shownRows = 0;  // the row count the view knows
 
     // Changes the view has not been told yet.
-    bool flushScheduled_ = false;
-    bool needsReset_ = false;
-    int insertedFirst_ = 0;  // one block of new rows, while the inserts keep it one block
-    int insertedCount_ = 0;
-    int changedFirst_ = 0;
-    int changedLast_ = -1;  // no rows changed while below changedFirst_
-    int columnBeingInserted_ = -1;  // while InsertColumn announces it
+    bool m_flushScheduled = false;
+    bool m_needsReset = false;
+    int m_insertedFirst = 0;  // one block of new rows, while the inserts keep it one block
+    int m_insertedCount = 0;
+    int m_changedFirst = 0;
+    int m_changedLast = -1;  // no rows changed while below m_changedFirst
+    int m_columnBeingInserted = -1;  // while InsertColumn announces it
 };
 
 }  // namespace display::qt

@@ -48,10 +48,10 @@ private:
     // One line of text in the view's font, with the style's margins.
     void UpdateRowHeight();
 
-    EventReporter& reporter_;
-    WindowId window_;
-    bool detached_ = false;
-    ListModel* model_;  // a child of this view
+    EventReporter& m_reporter;
+    WindowId m_window;
+    bool m_detached = false;
+    ListModel* m_model;  // a child of this view
 };
 
 }  // namespace display::qt

@@ -36,7 +36,7 @@ public:
     // minimised window" never shows: the window manager shows SetIcon's.
     void DrawIcon(int x, int y, const IconImage& icon);
     // The window system destroyed the window: report nothing from now on.
-    void Detach() { detached_ = true; }
+    void Detach() { m_detached = true; }
 
     // The accessibility factory (QAccessible::installFactory) for these
     // windows, which Qt would otherwise present as a plain client area.
@@ -52,16 +52,16 @@ private:
     template <typename Call>
     void Report(const char* event, Call&& call);
 
-    EventReporter& reporter_;
-    WindowId window_;
-    bool detached_ = false;
-    bool settingState_ = false;
-    QAccessible::Role accessibleRole_;
-    QPixmap smallIcon_;
-    QPixmap bigIcon_;
-    std::optional<QIcon> installedIcon_;  // looked up once, on the first icon
-    bool painting_ = false;
-    std::optional<QPainter> painter_;  // opened by the first DrawIcon of a paint
+    EventReporter& m_reporter;
+    WindowId m_window;
+    bool m_detached = false;
+    bool m_settingState = false;
+    QAccessible::Role m_accessibleRole;
+    QPixmap m_smallIcon;
+    QPixmap m_bigIcon;
+    std::optional<QIcon> m_installedIcon;  // looked up once, on the first icon
+    bool m_painting = false;
+    std::optional<QPainter> m_painter;  // opened by the first DrawIcon of a paint
 };
 
 }  // namespace display::qt
