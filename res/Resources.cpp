@@ -1,5 +1,5 @@
-// Dialog template 102, icon group 128, the version block and the command
-// line's help, registered in the process's resource table during static
+// Dialog template 102, icon group 128, the version block, the command line's
+// help and the application id, registered in the process's resource table during static
 // initialisation.
 #include "Resources.h"
 
@@ -103,6 +103,7 @@ struct Registrar {
             {RT_VERSION, MAKEINTRESOURCE(VS_VERSION_INFO), kLanguage, &kVersionInfo, sizeof kVersionInfo},
             {RT_STRING, MAKEINTRESOURCE(IDS_COMMAND_LINE_HELP), kLanguage, kCommandLineHelp,
              sizeof kCommandLineHelp - 1},
+            {RT_STRING, MAKEINTRESOURCE(IDS_APPLICATION_ID), kLanguage, VELMORA_APP_ID, sizeof VELMORA_APP_ID - 1},
         };
         RegisterResources(entries, sizeof entries / sizeof entries[0]);
     }

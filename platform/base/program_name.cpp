@@ -22,4 +22,21 @@ const std::string& ProgramName() {
     return Name();
 }
 
+namespace {
+
+std::string& Id() {
+    static std::string id;
+    return id;
+}
+
+}  // namespace
+
+void SetApplicationId(std::string_view id) {
+    Id() = id;
+}
+
+const std::string& ApplicationId() {
+    return Id();
+}
+
 }  // namespace base

@@ -16,4 +16,11 @@ namespace base {
 void SetProgramName(std::string_view name);
 const std::string& ProgramName();
 
+// The name of the program's desktop entry, a reverse-DNS name
+// ("org.velmora.Velmora"), by which a desktop finds the program's name and
+// icon for its windows. The process entry sets it from the program's
+// resources; empty when the program gives none.
+void SetApplicationId(std::string_view id);
+const std::string& ApplicationId();
+
 }  // namespace base

@@ -26,6 +26,9 @@ struct RESOURCE_ENTRY {
 // the program does, in a paragraph or two. A program without it gets the
 // usage line and the options alone.
 inline constexpr WORD IDS_COMMAND_LINE_HELP = 0xE100;
+// The name of the program's desktop entry ("org.velmora.Velmora"), which the
+// process entry gives the platform for the windows (base::SetApplicationId).
+inline constexpr WORD IDS_APPLICATION_ID = 0xE101;
 
 // Adds the entries to the table (an entry with the same type and name as an
 // earlier one replaces it). Safe to call from a static initialiser.

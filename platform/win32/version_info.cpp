@@ -42,6 +42,13 @@ std::string ProgramTitle() {
     return base::ProgramName();
 }
 
+std::string ProgramString(WORD id) {
+    const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCE(id), RT_STRING);
+    if (found == nullptr) return {};
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+    return text != nullptr ? std::string(text, SizeofResource(nullptr, found)) : std::string();
+}
+
 std::string ProgramCommandName() {
     std::string name = ProgramTitle();
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,6 +1,6 @@
-// What the process entry and the framework read from the program's version
-// block: the version as text (`--version`, and the installed files that carry
-// it, desktop/desktop_facts), and the program's name.
+// What the process entry and the framework read from the program's
+// resources: the version as text (`--version`, and the installed files that
+// carry it, desktop/desktop_facts), the program's name, and its strings.
 #pragma once
 
 #include "windows.h"
@@ -29,3 +29,7 @@ std::string ProgramTitle();
 // names its commands ("velmora"). The process entry gives it to the platform
 // (base::SetProgramName) for its stderr lines and the windowing toolkit.
 std::string ProgramCommandName();
+
+// The text of one of the program's strings (RT_STRING); empty when it has
+// no such string.
+std::string ProgramString(WORD id);

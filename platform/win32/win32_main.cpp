@@ -24,9 +24,8 @@ constexpr char kOptions[] =
 // and the options.
 std::string UsageText() {
     std::string text = "Usage: " + base::ProgramName() + " [--help | --version]\n\n";
-    if (const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCE(IDS_COMMAND_LINE_HELP), RT_STRING)) {
-        const auto* help = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
-        text.append(help, SizeofResource(nullptr, found));
+    if (const std::string help = ProgramString(IDS_COMMAND_LINE_HELP); !help.empty()) {
+        text += help;
         if (!text.ends_with('\n')) text += '\n';
         text += '\n';
     }
@@ -75,9 +74,10 @@ std::string CommandLineAfterProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program names itself, through its version block, in everything the
-    // platform writes on its behalf.
+    // The program names itself, through its resources, in everything the
+    // platform writes or shows on its behalf.
     base::SetProgramName(ProgramCommandName());
+    base::SetApplicationId(ProgramString(IDS_APPLICATION_ID));
 
     if (const std::optional<int> status = AnswerInformationalOption(argc, argv)) return *status;
 

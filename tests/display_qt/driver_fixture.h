@@ -3,6 +3,7 @@
 
 #include "display_driver.h"
 #include "display_qt.h"
+#include "program_name.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ protected:
     static constexpr Rect kListBounds{7, 7, 7 + 746, 7 + 406};
 
     void SetUp() override {
+        base::SetApplicationId(TEST_APP_ID);  // before Qt starts, as the process entry does
         driver = CreateDriver();
         driver->SetEventSink(&sink);
     }

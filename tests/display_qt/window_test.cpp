@@ -139,11 +139,11 @@ TEST_F(DisplayQtWindow, IconGetsTheOtherSizesOfTheInstalledApplicationIcon) {
         ASSERT_TRUE(hicolor.mkpath(folder));
         QImage image(size, size, QImage::Format_ARGB32);
         image.fill(0xFF00FF00);
-        ASSERT_TRUE(image.save(hicolor.filePath(folder + "/" VELMORA_APP_ID ".png")));
+        ASSERT_TRUE(image.save(hicolor.filePath(folder + "/" TEST_APP_ID ".png")));
     }
 
     CreateDialog(true);
-    EXPECT_EQ(QGuiApplication::desktopFileName(), VELMORA_APP_ID) << "the windows carry the application id";
+    EXPECT_EQ(QGuiApplication::desktopFileName(), TEST_APP_ID) << "the windows carry the application id";
     const QStringList searchPaths = QIcon::themeSearchPaths();
     const QString themeName = QIcon::themeName();
     QIcon::setThemeSearchPaths({themes.path()});

@@ -131,7 +131,9 @@ std::unique_ptr<QApplication> StartQt() {
     QApplication::setQuitOnLastWindowClosed(false);
     // The name of the desktop entry, by which a Wayland compositor (the app
     // id) and the window's icon find the application's name and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
+    if (!base::ApplicationId().empty()) {
+        QGuiApplication::setDesktopFileName(QString::fromStdString(base::ApplicationId()));
+    }
     return app;
 }
 
