@@ -55,7 +55,11 @@ TEST(AfxDateTime, FormatIgnoresTheProcessLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) {
         SCOPED_TRACE(name);
-        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " is not installed (locales-all)";
+        if (!fixture::LocaleInstalled(name)) {
+            std::setlocale(LC_ALL, saved.c_str());
+            GTEST_SKIP() << "the locale " << name << " is not installed (Debian: locales-all)";
+        }
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr);
         // The locale really formats differently here...
         char native[64];
         const std::time_t t = 1704164645;

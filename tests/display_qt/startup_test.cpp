@@ -1,7 +1,8 @@
 // Qt's start: only on the first need, one clear line without a display, and
 // the process locale left alone.
-#include "program_name.h"
 #include "driver_fixture.h"
+#include "program_name.h"
+#include "scratch.h"
 
 #include <clocale>
 #include <cstdio>
@@ -91,7 +92,10 @@ std::string FormatTime() {
 }
 
 TEST_F(DisplayQtStartup, StartingQtDoesNotTakeTheEnvironmentsLocale) {
-    ASSERT_NE(std::setlocale(LC_TIME, "de_DE.UTF-8"), nullptr) << "the German locale is installed";
+    if (!fixture::LocaleInstalled("de_DE.UTF-8")) {
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (Debian: locales-all)";
+    }
+    ASSERT_NE(std::setlocale(LC_TIME, "de_DE.UTF-8"), nullptr);
     EXPECT_EQ(FormatTime(), "13:45:30 04.03.2021 Donnerstag M\xC3\xA4rz") << "what a German LC_TIME would give";
     std::setlocale(LC_ALL, "C");
 

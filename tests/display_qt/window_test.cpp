@@ -1,6 +1,6 @@
 // Top-level windows: frame, icons, input reported to the window system, paint.
-#include "program_name.h"
 #include "driver_fixture.h"
+#include "program_name.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "scratch.h"
 
 #include <dirent.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,13 @@ ScopedTimeZone::ScopedTimeZone(const std::string& tz) {
 ScopedTimeZone::~ScopedTimeZone() {
     m_environment.reset();
     tzset();
+}
+
+bool LocaleInstalled(const char* name) {
+    const locale_t locale = newlocale(LC_ALL_MASK, name, locale_t{});
+    if (locale == locale_t{}) return false;
+    freelocale(locale);
+    return true;
 }
 
 // ---- Scratch folders ------------------------------------------------------

@@ -59,6 +59,11 @@ private:
     std::optional<ScopedEnvironment> m_environment;
 };
 
+// Whether the C library has the locale (Debian's locales-all has them all).
+// A test that needs one skips, saying which, when it is missing:
+//   if (!fixture::LocaleInstalled(name)) GTEST_SKIP() << name << " is not installed";
+bool LocaleInstalled(const char* name);
+
 // ---- Scratch folders ------------------------------------------------------
 
 // A fresh folder in $TMPDIR (or /tmp), mode 0755 so that a child process

@@ -51,9 +51,9 @@ TEST(Win32Entry, TheCommandLineIsWhatFollowsTheProgramName) {
 // A German locale writes 1.5 as "1,5": the probe must not.
 TEST(Win32Entry, TheUsersLocaleDoesNotReachFormatting) {
     constexpr char kGerman[] = "de_DE.UTF-8";
-    const locale_t german = newlocale(LC_ALL_MASK, kGerman, locale_t{});
-    if (german == locale_t{}) GTEST_SKIP() << "the locale " << kGerman << " is not installed (Debian: locales-all)";
-    freelocale(german);
+    if (!fixture::LocaleInstalled(kGerman)) {
+        GTEST_SKIP() << "the locale " << kGerman << " is not installed (Debian: locales-all)";
+    }
 
     const ProbeRun run = RunProbe("x");
     const ProbeRun inGerman = [&] {
