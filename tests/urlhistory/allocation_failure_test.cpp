@@ -131,17 +131,9 @@ protected:
         // good, so that a run that keeps more than it found has leaked.
         m_all = fixture::EnumerateHistory().records;
         ASSERT_EQ(m_all.size(), 8u);
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
-                                   reinterpret_cast<void**>(&m_history)),
-                  S_OK);
+        fixture::OpenService(&m_history);
     }
-    void TearDown() override {
-        if (m_history != nullptr) {
-            EXPECT_EQ(m_history->Release(), 0u);
-        }
-        CoUninitialize();
-    }
+    void TearDown() override { fixture::CloseService(m_history); }
 
     // The records of a store that could not be read on are a part of its
     // records from the first, and the store has its line on stderr; those

@@ -29,17 +29,9 @@ protected:
                                    std::u16string(1, static_cast<char16_t>(u'a' + i)), fixture::Ticks(kT + i)});
         }
         fixture::WriteStore(Browser::Chromium, m_scratch.InHome(".config/chromium/Default/History"), rows);
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
-                                   reinterpret_cast<void**>(&m_history)),
-                  S_OK);
+        fixture::OpenService(&m_history);
     }
-    void TearDown() override {
-        if (m_history != nullptr) {
-            EXPECT_EQ(m_history->Release(), 0u);
-        }
-        CoUninitialize();
-    }
+    void TearDown() override { fixture::CloseService(m_history); }
 
     IEnumSTATURL* Enumerate() {
         IEnumSTATURL* records = nullptr;

@@ -228,6 +228,20 @@ std::ostream& operator<<(std::ostream& os, const Record& record) {
     return os << "{" << Utf8(record.url) << " | \"" << Utf8(record.title) << "\" | " << record.lastVisited << "}";
 }
 
+void OpenService(IUrlHistoryStg2** history) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
+                               reinterpret_cast<void**>(history)),
+              S_OK);
+}
+
+void CloseService(IUrlHistoryStg2* history) {
+    if (history != nullptr) {
+        EXPECT_EQ(history->Release(), 0u);
+    }
+    CoUninitialize();
+}
+
 Enumeration EnumerateHistory() {
     StderrCapture stderrCapture;
     Enumeration result;

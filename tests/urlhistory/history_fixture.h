@@ -96,6 +96,12 @@ struct Enumeration {
 // what is written to stderr meanwhile.
 Enumeration EnumerateHistory();
 
+// A test of the service's objects starts with COM on its thread and the
+// service created (OpenService), and ends (CloseService) with the last
+// reference to it released and COM gone from the thread.
+void OpenService(IUrlHistoryStg2** history);
+void CloseService(IUrlHistoryStg2* history);
+
 // ---- Permissions ----------------------------------------------------------
 
 // Makes file permissions count for the calling thread while it lives. Root
