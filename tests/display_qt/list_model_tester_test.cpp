@@ -29,89 +29,89 @@ class DisplayQtListModelTester : public DriverTest {
 protected:
     void SetUp() override {
         DriverTest::SetUp();
-        previousHandler_ = qInstallMessageHandler(&FailOnTesterReport);
+        m_previousHandler = qInstallMessageHandler(&FailOnTesterReport);
         CreateDialog(true);
-        driver->CreateWindow(kList, ListDesc(), &table_);
+        driver->CreateWindow(kList, ListDesc(), &m_table);
         auto* list = WidgetOf<QTableView>(kList);
         ASSERT_NE(list, nullptr);
-        model_ = list->model();
+        m_model = list->model();
         // In Warning mode the tester reports each fault it finds as a warning
         // and goes on; the handler turns each one into a failure of the test.
-        new QAbstractItemModelTester(model_, QAbstractItemModelTester::FailureReportingMode::Warning, model_);
+        new QAbstractItemModelTester(m_model, QAbstractItemModelTester::FailureReportingMode::Warning, m_model);
     }
 
     void TearDown() override {
         DriverTest::TearDown();
-        qInstallMessageHandler(previousHandler_);
+        qInstallMessageHandler(m_previousHandler);
     }
 
     // As the window system does: the source changes first, then the driver is told.
     void InsertColumn(int index) {
-        for (std::size_t row = 0; row < table_.cells.size(); ++row) {
-            auto& cells = table_.cells[row];
+        for (std::size_t row = 0; row < m_table.cells.size(); ++row) {
+            auto& cells = m_table.cells[row];
             cells.insert(cells.begin() + index, "new column " + std::to_string(index) + " row " + std::to_string(row));
         }
-        ++columns_;
+        ++m_columns;
         driver->InsertColumn(kList, index, {"Column " + std::to_string(index), 80, ColumnAlignment::Left});
     }
 
     void InsertRows(int first, int count) {
         for (int i = 0; i < count; ++i) {
             std::vector<std::string> cells;
-            for (int column = 0; column < columns_; ++column) {
-                cells.push_back("row " + std::to_string(nextRow_) + " column " + std::to_string(column));
+            for (int column = 0; column < m_columns; ++column) {
+                cells.push_back("row " + std::to_string(m_nextRow) + " column " + std::to_string(column));
             }
-            ++nextRow_;
-            table_.cells.insert(table_.cells.begin() + first + i, std::move(cells));
+            ++m_nextRow;
+            m_table.cells.insert(m_table.cells.begin() + first + i, std::move(cells));
             driver->RowsInserted(kList, first + i, 1);
         }
     }
 
     void ChangeRows(int first, int last) {
         for (int row = first; row <= last; ++row) {
-            table_.cells[static_cast<std::size_t>(row)][0] += " (changed)";
+            m_table.cells[static_cast<std::size_t>(row)][0] += " (changed)";
         }
         driver->RowsChanged(kList, first, last);
     }
 
     void RemoveRows(int first, int count) {
-        table_.cells.erase(table_.cells.begin() + first, table_.cells.begin() + first + count);
+        m_table.cells.erase(m_table.cells.begin() + first, m_table.cells.begin() + first + count);
         driver->RowsRemoved(kList, first, count);
     }
 
     void AddColumns(int count) {
         for (int i = 0; i < count; ++i) {
-            InsertColumn(columns_);
+            InsertColumn(m_columns);
         }
     }
 
     // The model shows the source as it is now.
     void ExpectModelShowsTheRows() {
         ProcessEvents();
-        ASSERT_EQ(model_->rowCount(), table_.RowCount());
-        ASSERT_EQ(model_->columnCount(), columns_);
-        for (int row = 0; row < table_.RowCount(); ++row) {
-            for (int column = 0; column < columns_; ++column) {
-                EXPECT_EQ(model_->index(row, column).data().toString().toStdString(), table_.CellText(row, column));
+        ASSERT_EQ(m_model->rowCount(), m_table.RowCount());
+        ASSERT_EQ(m_model->columnCount(), m_columns);
+        for (int row = 0; row < m_table.RowCount(); ++row) {
+            for (int column = 0; column < m_columns; ++column) {
+                EXPECT_EQ(m_model->index(row, column).data().toString().toStdString(), m_table.CellText(row, column));
             }
         }
     }
 
-    TableRows table_;
-    QAbstractItemModel* model_ = nullptr;
-    int columns_ = 0;
-    int nextRow_ = 0;
+    TableRows m_table;
+    QAbstractItemModel* m_model = nullptr;
+    int m_columns = 0;
+    int m_nextRow = 0;
 
 private:
     static void FailOnTesterReport(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (type != QtDebugMsg && type != QtInfoMsg && context.category == std::string_view("qt.modeltest")) {
             ADD_FAILURE() << "QAbstractItemModelTester: " << message.toStdString();
-        } else if (previousHandler_ != nullptr) {
-            previousHandler_(type, context, message);
+        } else if (m_previousHandler != nullptr) {
+            m_previousHandler(type, context, message);
         }
     }
 
-    static inline QtMessageHandler previousHandler_ = nullptr;
+    static inline QtMessageHandler m_previousHandler = nullptr;
 };
 
 TEST_F(DisplayQtListModelTester, EmptyList) {
@@ -162,7 +162,7 @@ TEST_F(DisplayQtListModelTester, RowsRemoved) {
     RemoveRows(0, 2);
     InsertRows(0, 3);
     ExpectModelShowsTheRows();
-    RemoveRows(0, table_.RowCount());  // all of them, as the program empties its list
+    RemoveRows(0, m_table.RowCount());  // all of them, as the program empties its list
     ExpectModelShowsTheRows();
     InsertRows(0, 2);
     ExpectModelShowsTheRows();
@@ -172,11 +172,11 @@ TEST_F(DisplayQtListModelTester, ColumnsInserted) {
     // The tester checks for rows that the data around an insert stays where
     // it was; the same holds for columns.
     QVariant cellAfter;
-    QObject::connect(model_, &QAbstractItemModel::columnsAboutToBeInserted, [&](const QModelIndex&, int first, int) {
-        cellAfter = model_->index(0, first).data();
+    QObject::connect(m_model, &QAbstractItemModel::columnsAboutToBeInserted, [&](const QModelIndex&, int first, int) {
+        cellAfter = m_model->index(0, first).data();
     });
-    QObject::connect(model_, &QAbstractItemModel::columnsInserted, [&](const QModelIndex&, int, int last) {
-        EXPECT_EQ(model_->index(0, last + 1).data(), cellAfter) << "the column that was at the insert";
+    QObject::connect(m_model, &QAbstractItemModel::columnsInserted, [&](const QModelIndex&, int, int last) {
+        EXPECT_EQ(m_model->index(0, last + 1).data(), cellAfter) << "the column that was at the insert";
     });
     AddColumns(2);
     InsertRows(0, 6);
@@ -194,7 +194,7 @@ TEST_F(DisplayQtListModelTester, ListDestroyed) {
     AddColumns(3);
     InsertRows(0, 4);
     ExpectModelShowsTheRows();
-    QAbstractItemModel* model = model_;
+    QAbstractItemModel* model = m_model;
     QObject::connect(model, &QAbstractItemModel::modelReset, [model] { EXPECT_EQ(model->rowCount(), 0); });
     driver->DestroyWindow(kList);
 }

@@ -99,7 +99,7 @@ protected:
     void SetUp() override {
         HeadlessDisplayTest::SetUp();
         RegisterTestDialogs();
-        g_script = &script_;
+        g_script = &m_script;
     }
     void TearDown() override {
         g_script = nullptr;
@@ -110,14 +110,14 @@ protected:
         return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(templateId), owner, &ScriptedDialogProc, 1234);
     }
 
-    DialogScript script_;
+    DialogScript m_script;
 };
 
 TEST_F(Win32Dialog, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     HWND list = nullptr;
     RECT listRect{};
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
-        list = GetDlgItem(script_.dialog, kListId);
+        list = GetDlgItem(m_script.dialog, kListId);
         GetClientRect(list, &listRect);
     });
     RunDialog(kDialogId);
@@ -132,7 +132,7 @@ TEST_F(Win32Dialog, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     }
 
     // Font units 6 x 13: x * 6 / 4 and y * 13 / 8, rounded to the nearest.
-    const auto* dialog = Driver().Find(Id(script_.dialog));
+    const auto* dialog = Driver().Find(Id(m_script.dialog));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->desc.kind, display::WindowKind::TopLevel);
     EXPECT_EQ(dialog->desc.caption, "Test dialog");
@@ -146,7 +146,7 @@ TEST_F(Win32Dialog, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     const auto* listRecord = Driver().Find(Id(list));
     ASSERT_NE(listRecord, nullptr);
     EXPECT_EQ(listRecord->desc.kind, display::WindowKind::ListView);
-    EXPECT_EQ(listRecord->desc.parent, Id(script_.dialog));
+    EXPECT_EQ(listRecord->desc.parent, Id(m_script.dialog));
     EXPECT_TRUE(listRecord->desc.border);
     EXPECT_EQ(listRecord->desc.bounds.left, 11);   // 10.5 rounds up
     EXPECT_EQ(listRecord->desc.bounds.top, 11);    // 11.375
@@ -178,35 +178,35 @@ TEST_F(Win32Dialog, WithoutSetFontTheDefaultDialogFontIsUsed) {
 
 TEST_F(Win32Dialog, InitDialogComesWithControlsMadeAndBeforeTheDialogShows) {
     RunDialog(kDialogId);
-    ASSERT_FALSE(script_.messages.Messages().empty());
-    EXPECT_EQ(script_.messages.Messages().front().message, WM_INITDIALOG);  // the procedure's first message
-    EXPECT_EQ(script_.initParam, 1234);
-    EXPECT_TRUE(script_.controlsExistedAtInit);
-    EXPECT_FALSE(script_.visibleAtInit);
-    const auto* dialog = Driver().Find(Id(script_.dialog));
+    ASSERT_FALSE(m_script.messages.Messages().empty());
+    EXPECT_EQ(m_script.messages.Messages().front().message, WM_INITDIALOG);  // the procedure's first message
+    EXPECT_EQ(m_script.initParam, 1234);
+    EXPECT_TRUE(m_script.controlsExistedAtInit);
+    EXPECT_FALSE(m_script.visibleAtInit);
+    const auto* dialog = Driver().Find(Id(m_script.dialog));
     ASSERT_FALSE(dialog->stateChanges.empty());
     EXPECT_EQ(dialog->stateChanges.front(), display::ShowState::Normal);
     EXPECT_TRUE(dialog->destroyed);
 }
 
 TEST_F(Win32Dialog, EndDialogDuringInitReturnsWithoutShowingOrWaiting) {
-    script_.endInInit = 5;
+    m_script.endInInit = 5;
     bool waited = false;
     Driver().QueueIdleStep([&](display::HeadlessDriver&) { waited = true; });
     EXPECT_EQ(RunDialog(kDialogId), 5);
     EXPECT_FALSE(waited);
-    EXPECT_TRUE(Driver().Find(Id(script_.dialog))->stateChanges.empty());
-    EXPECT_FALSE(IsWindow(script_.dialog));
+    EXPECT_TRUE(Driver().Find(Id(m_script.dialog))->stateChanges.empty());
+    EXPECT_FALSE(IsWindow(m_script.dialog));
 }
 
 TEST_F(Win32Dialog, TheModalLoopDeliversPostedMessages) {
-    script_.postInInit = true;
+    m_script.postInInit = true;
     EXPECT_EQ(RunDialog(kDialogId), 77);
 }
 
 TEST_F(Win32Dialog, AHandledMessageAnswersWithItsMessageResult) {
     LRESULT answer = 0;
-    Driver().QueueIdleStep([&](display::HeadlessDriver&) { answer = SendMessageA(script_.dialog, WM_USER + 1, 0, 0); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver&) { answer = SendMessageA(m_script.dialog, WM_USER + 1, 0, 0); });
     RunDialog(kDialogId);
     EXPECT_EQ(answer, 42);
 }
@@ -217,13 +217,13 @@ TEST_F(Win32Dialog, TheOwnerIsDisabledWhileTheDialogRuns) {
     HWND dialogOwner = nullptr;
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
         enabledDuring = IsWindowEnabled(owner);
-        dialogOwner = GetParent(script_.dialog);
+        dialogOwner = GetParent(m_script.dialog);
     });
     RunDialog(kDialogId, owner);
     EXPECT_FALSE(enabledDuring);
     EXPECT_EQ(dialogOwner, owner);
     EXPECT_TRUE(IsWindowEnabled(owner));
-    EXPECT_EQ(Driver().Find(Id(script_.dialog))->desc.parent, 0u);  // owned, not a child
+    EXPECT_EQ(Driver().Find(Id(m_script.dialog))->desc.parent, 0u);  // owned, not a child
 }
 
 struct CancelCase {
@@ -234,13 +234,13 @@ struct CancelCase {
 class Win32DialogCancel : public Win32Dialog, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(Win32DialogCancel, EndsTheDialogWithCancel) {
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { GetParam().input(driver, script_.dialog); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { GetParam().input(driver, m_script.dialog); });
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);
     // One IDCANCEL reached the dialog procedure, and it came from the input:
     // the idle step was used up and no close request was needed.
-    EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(m_script.commands, std::vector<int>{IDCANCEL});
     EXPECT_EQ(Driver().QueuedIdleSteps(), 0u);
-    EXPECT_EQ(Driver().Find(Id(script_.dialog))->desc.kind, display::WindowKind::TopLevel);
+    EXPECT_EQ(Driver().Find(Id(m_script.dialog))->desc.kind, display::WindowKind::TopLevel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,31 +259,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Win32Dialog, EnterDoesNothingInADialogWithoutOk) {
     bool openAfterEnter = false;
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), display::Key::Return); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(m_script.dialog), display::Key::Return); });
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
-        openAfterEnter = IsWindow(script_.dialog) && IsWindowVisible(script_.dialog);
+        openAfterEnter = IsWindow(m_script.dialog) && IsWindowVisible(m_script.dialog);
     });
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);  // ended by the idle close request afterwards
     EXPECT_TRUE(openAfterEnter);
-    EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(m_script.commands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(Win32Dialog, EnterPressesOkWhenTheDialogHasIt) {
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(script_.dialog), display::Key::Return); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(m_script.dialog), display::Key::Return); });
     EXPECT_EQ(RunDialog(kDialogWithOkId), IDOK);
-    EXPECT_EQ(script_.commands, std::vector<int>{IDOK});
+    EXPECT_EQ(m_script.commands, std::vector<int>{IDOK});
 }
 
 TEST_F(Win32Dialog, WithNothingToDoTheHeadlessLoopClosesTheDialog) {
     EXPECT_EQ(RunDialog(kDialogId), IDCANCEL);
     EXPECT_EQ(m_recorder.Of(WM_CLOSE).size(), 0u);  // the dialog is not a recording window
-    EXPECT_EQ(script_.commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(m_script.commands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(Win32Dialog, MissingTemplateOrControlClassFails) {
     EXPECT_EQ(RunDialog(999), -1);
     EXPECT_EQ(RunDialog(kDialogBadControlId), -1);
-    EXPECT_TRUE(script_.messages.Of(WM_INITDIALOG).empty());
+    EXPECT_TRUE(m_script.messages.Of(WM_INITDIALOG).empty());
     for (const auto* record : Driver().Windows()) EXPECT_TRUE(record->destroyed);
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, nullptr, nullptr, &ScriptedDialogProc, 0), -1);
 }
@@ -291,7 +291,7 @@ TEST_F(Win32Dialog, MissingTemplateOrControlClassFails) {
 TEST_F(Win32Dialog, MapDialogRectUsesTheDialogsFont) {
     RECT rect{4, 8, 10, 20};
     BOOL mapped = FALSE;
-    Driver().QueueIdleStep([&](display::HeadlessDriver&) { mapped = MapDialogRect(script_.dialog, &rect); });
+    Driver().QueueIdleStep([&](display::HeadlessDriver&) { mapped = MapDialogRect(m_script.dialog, &rect); });
     RunDialog(kDialogId);
     ASSERT_TRUE(mapped);
     EXPECT_EQ(rect.left, 6);

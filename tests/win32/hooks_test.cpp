@@ -97,15 +97,15 @@ class Win32Hooks : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
         HeadlessDisplayTest::SetUp();
-        one_ = CreateTopLevel("one");
-        two_ = CreateTopLevel("two");
-        g_windowNames = {{one_, "one"}, {two_, "two"}};
+        m_one = CreateTopLevel("one");
+        m_two = CreateTopLevel("two");
+        g_windowNames = {{m_one, "one"}, {m_two, "two"}};
         g_events.clear();
         m_recorder.SetHandler([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
             if (!Watched(message)) return false;
             g_events.push_back("proc " + Describe(message, hwnd) +
                                (wParam == kWParam && lParam == kLParam ? "" : " (other parameters)"));
-            if (message == kNesting) SendMessageA(two_, kPlain, kWParam, kLParam);
+            if (message == kNesting) SendMessageA(m_two, kPlain, kWParam, kLParam);
             result = message == kPlain ? 7 : 8;
             return true;
         });
@@ -122,8 +122,8 @@ protected:
         g_events.push_back("sent " + Describe(message, hwnd) + " = " + std::to_string(result));
     }
 
-    HWND one_ = nullptr;
-    HWND two_ = nullptr;
+    HWND m_one = nullptr;
+    HWND m_two = nullptr;
 };
 
 struct HookCase {
@@ -133,7 +133,7 @@ struct HookCase {
 };
 
 TEST_F(Win32Hooks, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
-    auto sendPlain = [this] { Send(one_, kPlain); };
+    auto sendPlain = [this] { Send(m_one, kPlain); };
     const HookCase cases[] = {
         {"a send, with the procedure's result after it",
          [&] {
@@ -144,7 +144,7 @@ TEST_F(Win32Hooks, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
         {"a send from inside a procedure, seen inside the outer one",
          [&] {
              InstallBoth(0, "A");
-             Send(one_, kNesting);
+             Send(m_one, kNesting);
          },
          {"A before nesting one", "proc nesting one", "A before plain two", "proc plain two", "A after plain two = 7",
           "A after nesting one = 8", "sent nesting one = 8"}},
@@ -184,14 +184,14 @@ TEST_F(Win32Hooks, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
          [&] {
              Install(0, "A", WH_CALLWNDPROCRET);
              Install(1, "B", WH_CALLWNDPROCRET).onFirstSeen = [] { Unhook(g_slots[1]); };
-             Send(one_, kNesting);
+             Send(m_one, kNesting);
          },
          {"proc nesting one", "proc plain two", "B after plain two = 7", "A after plain two = 7", "A after nesting one = 8",
           "sent nesting one = 8"}},
         {"a posted message, dispatched, is not sent and not seen",
          [&] {
              InstallBoth(0, "A");
-             PostMessageA(one_, kPlain, kWParam, kLParam);
+             PostMessageA(m_one, kPlain, kWParam, kLParam);
              MSG msg{};
              while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
          },
@@ -206,7 +206,7 @@ TEST_F(Win32Hooks, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
         // Once unhooked, nothing but the procedure sees a send.
         UnhookAll();
         g_events.clear();
-        Send(one_, kPlain);
+        Send(m_one, kPlain);
         EXPECT_EQ(g_events, (std::vector<std::string>{"proc plain one", "sent plain one = 7"}));
     }
 }
@@ -225,11 +225,11 @@ TEST_F(Win32Hooks, OnlyTheCallingThreadsOwnHooksOfTheTwoKindsAreInstalled) {
 
     const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &HookProc<0>, nullptr, self);
     ASSERT_NE(hook, nullptr);
-    EXPECT_NE(reinterpret_cast<HWND>(hook), one_) << "a handle value means one thing";
-    EXPECT_NE(reinterpret_cast<HWND>(hook), two_);
+    EXPECT_NE(reinterpret_cast<HWND>(hook), m_one) << "a handle value means one thing";
+    EXPECT_NE(reinterpret_cast<HWND>(hook), m_two);
     EXPECT_TRUE(UnhookWindowsHookEx(hook));
     EXPECT_FALSE(UnhookWindowsHookEx(hook)) << "removed already";
-    EXPECT_FALSE(UnhookWindowsHookEx(reinterpret_cast<HHOOK>(one_)));
+    EXPECT_FALSE(UnhookWindowsHookEx(reinterpret_cast<HHOOK>(m_one)));
 }
 
 }  // namespace

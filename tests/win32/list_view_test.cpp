@@ -20,11 +20,11 @@ class Win32ListView : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
         HeadlessDisplayTest::SetUp();
-        parent_ = CreateTopLevel("Parent", 400, 300);
-        list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SORTASCENDING,
-                                0, 0, 300, 200, parent_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)),
+        m_parent = CreateTopLevel("Parent", 400, 300);
+        m_list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SORTASCENDING,
+                                0, 0, 300, 200, m_parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)),
                                 nullptr, nullptr);
-        ASSERT_NE(list_, nullptr);
+        ASSERT_NE(m_list, nullptr);
     }
 
     void AddColumns() {
@@ -37,7 +37,7 @@ protected:
             column.cx = widths[i];
             column.pszText = const_cast<char*>(headings[i]);
             column.iSubItem = i;
-            ASSERT_EQ(SendMessageA(list_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)), i);
+            ASSERT_EQ(SendMessageA(m_list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)), i);
         }
     }
 
@@ -46,7 +46,7 @@ protected:
         item.mask = LVIF_TEXT;
         item.iItem = row;
         item.pszText = text.data();
-        return SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        return SendMessageA(m_list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
     }
 
     LRESULT SetItem(int row, int subItem, std::string text) {
@@ -55,27 +55,27 @@ protected:
         item.iItem = row;
         item.iSubItem = subItem;
         item.pszText = text.data();
-        return SendMessageA(list_, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        return SendMessageA(m_list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
     }
 
     // Reads a whole text: its length first (no buffer), then the text.
     std::string ItemText(int row, int subItem) {
         LVITEMA item{};
         item.iSubItem = subItem;
-        const auto length = SendMessageA(list_, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const auto length = SendMessageA(m_list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         item.pszText = text.data();
         item.cchTextMax = static_cast<int>(text.size());
-        const auto copied = SendMessageA(list_, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const auto copied = SendMessageA(m_list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(copied, length);
         text.resize(static_cast<std::size_t>(copied));
         return text;
     }
 
-    int ItemCount() { return static_cast<int>(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0)); }
+    int ItemCount() { return static_cast<int>(SendMessageA(m_list, LVM_GETITEMCOUNT, 0, 0)); }
 
-    HWND parent_ = nullptr;
-    HWND list_ = nullptr;
+    HWND m_parent = nullptr;
+    HWND m_list = nullptr;
 };
 
 TEST_F(Win32ListView, ColumnsAreKeptAndShownInOrder) {
@@ -84,21 +84,21 @@ TEST_F(Win32ListView, ColumnsAreKeptAndShownInOrder) {
     inFront.mask = LVCF_TEXT | LVCF_WIDTH;
     inFront.cx = 50;
     inFront.pszText = const_cast<char*>("First");
-    EXPECT_EQ(SendMessageA(list_, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&inFront)), 0);
+    EXPECT_EQ(SendMessageA(m_list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&inFront)), 0);
 
     char heading[32];
     LVCOLUMNA read{};
     read.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     read.pszText = heading;
     read.cchTextMax = sizeof heading;
-    ASSERT_TRUE(SendMessageA(list_, LVM_GETCOLUMNA, 2, reinterpret_cast<LPARAM>(&read)));
+    ASSERT_TRUE(SendMessageA(m_list, LVM_GETCOLUMNA, 2, reinterpret_cast<LPARAM>(&read)));
     EXPECT_STREQ(heading, "Url");
     EXPECT_EQ(read.cx, 400);
     EXPECT_EQ(read.fmt, LVCFMT_LEFT);
-    EXPECT_EQ(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 3, 0), 110);
-    EXPECT_FALSE(SendMessageA(list_, LVM_GETCOLUMNA, 4, reinterpret_cast<LPARAM>(&read)));
+    EXPECT_EQ(SendMessageA(m_list, LVM_GETCOLUMNWIDTH, 3, 0), 110);
+    EXPECT_FALSE(SendMessageA(m_list, LVM_GETCOLUMNA, 4, reinterpret_cast<LPARAM>(&read)));
 
-    const auto& columns = Driver().Find(Id(list_))->columns;
+    const auto& columns = Driver().Find(Id(m_list))->columns;
     ASSERT_EQ(columns.size(), 4u);
     EXPECT_EQ(columns[0].heading, "First");
     EXPECT_EQ(columns[1].heading, "Title");
@@ -130,11 +130,11 @@ TEST_F(Win32ListView, RowsInsertedAtTheTopReadBackNewestFirstAfterTheirSourcesAr
     EXPECT_EQ(InsertItem(99, "aaa"), 4);  // past the end appends
     EXPECT_EQ(ItemText(4, 0), "aaa");
 
-    const auto* record = Driver().Find(Id(list_));
+    const auto* record = Driver().Find(Id(m_list));
     EXPECT_EQ(record->columnsAtFirstRow, 3);
     EXPECT_EQ(record->rowsInserted, 5);
     EXPECT_EQ(record->rowsChangedCalls, 6);
-    const auto rows = Driver().ListRows(Id(list_));
+    const auto rows = Driver().ListRows(Id(m_list));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"title C", "https://example.com/C", "12:00:0C"}));
     EXPECT_EQ(rows[3], (std::vector<std::string>{"zzz", "", ""}));
@@ -164,12 +164,12 @@ TEST_F(Win32ListView, LongTextsReadBackWhole) {
     LVITEMA item{};
     item.pszText = small;
     item.cchTextMax = sizeof small;
-    EXPECT_EQ(SendMessageA(list_, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item)), 9);
+    EXPECT_EQ(SendMessageA(m_list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item)), 9);
     EXPECT_STREQ(small, "ttttttttt");
     item.mask = LVIF_TEXT;
     item.iItem = 0;
     item.iSubItem = 1;
-    ASSERT_TRUE(SendMessageA(list_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    ASSERT_TRUE(SendMessageA(m_list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     EXPECT_STREQ(small, "https://e");
 }
 
@@ -183,12 +183,12 @@ TEST_F(Win32ListView, ItemsOutsideTheListOrItsColumnsAreRefused) {
     subItemInsert.mask = LVIF_TEXT;
     subItemInsert.iSubItem = 1;
     subItemInsert.pszText = const_cast<char*>("x");
-    EXPECT_EQ(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&subItemInsert)), -1);
+    EXPECT_EQ(SendMessageA(m_list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&subItemInsert)), -1);
     char buffer[8] = "junk";
     LVITEMA read{};
     read.pszText = buffer;
     read.cchTextMax = sizeof buffer;
-    EXPECT_EQ(SendMessageA(list_, LVM_GETITEMTEXTA, 5, reinterpret_cast<LPARAM>(&read)), 0);
+    EXPECT_EQ(SendMessageA(m_list, LVM_GETITEMTEXTA, 5, reinterpret_cast<LPARAM>(&read)), 0);
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(ItemCount(), 1);
 }
@@ -201,7 +201,7 @@ TEST_F(Win32ListView, ItemParameterAndStateStayWithTheirRow) {
     item.lParam = 0x1234;
     item.state = LVIS_SELECTED;
     item.stateMask = LVIS_SELECTED;
-    ASSERT_EQ(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
+    ASSERT_EQ(SendMessageA(m_list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
     ASSERT_EQ(InsertItem(0, "second"), 0);
     ASSERT_TRUE(SetItem(1, 2, "time"));
 
@@ -209,7 +209,7 @@ TEST_F(Win32ListView, ItemParameterAndStateStayWithTheirRow) {
     read.mask = LVIF_PARAM | LVIF_STATE;
     read.iItem = 1;
     read.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    ASSERT_TRUE(SendMessageA(list_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&read)));
+    ASSERT_TRUE(SendMessageA(m_list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&read)));
     EXPECT_EQ(read.lParam, 0x1234);
     EXPECT_EQ(read.state, LVIS_SELECTED);
     EXPECT_EQ(ItemText(1, 0), "first");
@@ -219,13 +219,13 @@ TEST_F(Win32ListView, ItemParameterAndStateStayWithTheirRow) {
 TEST_F(Win32ListView, DeletingRowsTellsTheDisplay) {
     AddColumns();
     for (const char* title : {"c", "b", "a"}) InsertItem(0, title);
-    EXPECT_TRUE(SendMessageA(list_, LVM_DELETEITEM, 1, 0));
+    EXPECT_TRUE(SendMessageA(m_list, LVM_DELETEITEM, 1, 0));
     EXPECT_EQ(ItemText(1, 0), "c");
-    EXPECT_FALSE(SendMessageA(list_, LVM_DELETEITEM, 2, 0));
-    EXPECT_TRUE(SendMessageA(list_, LVM_DELETEALLITEMS, 0, 0));
+    EXPECT_FALSE(SendMessageA(m_list, LVM_DELETEITEM, 2, 0));
+    EXPECT_TRUE(SendMessageA(m_list, LVM_DELETEALLITEMS, 0, 0));
     EXPECT_EQ(ItemCount(), 0);
-    EXPECT_EQ(Driver().Find(Id(list_))->rowsRemoved, 3);
-    EXPECT_TRUE(Driver().ListRows(Id(list_)).empty());
+    EXPECT_EQ(Driver().Find(Id(m_list))->rowsRemoved, 3);
+    EXPECT_TRUE(Driver().ListRows(Id(m_list)).empty());
 }
 
 struct DoubleClickCase {
@@ -243,20 +243,20 @@ TEST_P(Win32ListViewDoubleClick, TheParentIsNotifiedOnceWithTheRowUnderThePoint)
     std::vector<NMITEMACTIVATE> notes;
     std::vector<WPARAM> ids;
     m_recorder.SetHandler([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
-        if (hwnd == parent_ && message == WM_NOTIFY) {
+        if (hwnd == m_parent && message == WM_NOTIFY) {
             notes.push_back(*reinterpret_cast<const NMITEMACTIVATE*>(lParam));
             ids.push_back(wParam);
         }
         return false;
     });
-    Driver().QueueDoubleClick(Id(list_), GetParam().x, GetParam().y);
+    Driver().QueueDoubleClick(Id(m_list), GetParam().x, GetParam().y);
     Driver().ProcessEvents(false);
 
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(ids[0], static_cast<WPARAM>(kListId));
     EXPECT_EQ(notes[0].hdr.code, NM_DBLCLK);
     EXPECT_EQ(notes[0].hdr.idFrom, static_cast<UINT_PTR>(kListId));
-    EXPECT_EQ(notes[0].hdr.hwndFrom, list_);
+    EXPECT_EQ(notes[0].hdr.hwndFrom, m_list);
     EXPECT_EQ(notes[0].iItem, GetParam().expectedItem);
     EXPECT_EQ(notes[0].ptAction.x, GetParam().x);
     EXPECT_EQ(notes[0].ptAction.y, GetParam().y);

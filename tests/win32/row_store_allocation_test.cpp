@@ -68,7 +68,7 @@ class Win32RowStoreAllocation : public fixture::HeadlessDisplayTest {
 protected:
     void SetUp() override {
         HeadlessDisplayTest::SetUp();
-        parent_ = CreateTopLevel("Parent", 400, 300);
+        m_parent = CreateTopLevel("Parent", 400, 300);
     }
 
     // A list of three columns and up to three rows, filled as the program
@@ -76,7 +76,7 @@ protected:
     // row that ends up second has a long address and a parameter, the top
     // one was written last.
     HWND MakeList(int rows) {
-        HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, parent_,
+        HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, m_parent,
                                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1002)), nullptr, nullptr);
         for (int column = 0; column < 3; ++column) {
             LVCOLUMNA heading{};
@@ -154,7 +154,7 @@ protected:
         ExpectSameTexts(later.texts, expected);
     }
 
-    HWND parent_ = nullptr;
+    HWND m_parent = nullptr;
 };
 
 TEST_F(Win32RowStoreAllocation, AMessageThatCannotStoreItsTextFailsAndLeavesTheRowsAsTheyWere) {
