@@ -56,29 +56,42 @@ private:
 
 // ---- text ----------------------------------------------------------------------
 
-constexpr auto kWords = std::to_array<std::string_view>({
-    "home", "news", "world", "linux", "kernel", "release", "notes", "how", "to", "install", "debian", "package",
-    "error", "fix", "build", "guide", "review", "best", "cheap", "flights", "weather", "forecast", "recipe",
-    "chicken", "pasta", "easy", "quick", "video", "music", "live", "stream", "football", "results", "league",
-    "table", "python", "rust", "cpp", "template", "compile", "time", "memory", "leak", "debugging", "tutorial",
-    "for", "beginners", "the", "and", "of", "in", "new", "old", "free", "download", "manual", "documentation",
-    "api", "reference", "class", "function", "string", "vector", "map", "thread", "async", "server", "client",
-    "http", "request", "response", "header", "cookie", "session", "login", "account", "settings", "privacy",
-    "policy", "terms", "shop", "cart", "order", "tracking", "delivery", "invoice", "bank", "transfer", "rates",
-    "mortgage", "insurance", "travel", "hotel", "city", "map", "train", "timetable", "concert", "tickets",
-    "movie", "trailer", "series", "season", "episode", "book", "author", "library", "science", "space",
-    "climate", "energy", "solar", "electric", "car", "bike", "garden", "plants", "health", "running"});
+constexpr auto kWords =
+    std::to_array<std::string_view>({"home",      "news",          "world",    "linux",     "kernel",
+                                     "release",   "notes",         "how",      "to",        "install",
+                                     "debian",    "package",       "error",    "fix",       "build",
+                                     "guide",     "review",        "best",     "cheap",     "flights",
+                                     "weather",   "forecast",      "recipe",   "chicken",   "pasta",
+                                     "easy",      "quick",         "video",    "music",     "live",
+                                     "stream",    "football",      "results",  "league",    "table",
+                                     "python",    "rust",          "cpp",      "template",  "compile",
+                                     "time",      "memory",        "leak",     "debugging", "tutorial",
+                                     "for",       "beginners",     "the",      "and",       "of",
+                                     "in",        "new",           "old",      "free",      "download",
+                                     "manual",    "documentation", "api",      "reference", "class",
+                                     "function",  "string",        "vector",   "map",       "thread",
+                                     "async",     "server",        "client",   "http",      "request",
+                                     "response",  "header",        "cookie",   "session",   "login",
+                                     "account",   "settings",      "privacy",  "policy",    "terms",
+                                     "shop",      "cart",          "order",    "tracking",  "delivery",
+                                     "invoice",   "bank",          "transfer", "rates",     "mortgage",
+                                     "insurance", "travel",        "hotel",    "city",      "map",
+                                     "train",     "timetable",     "concert",  "tickets",   "movie",
+                                     "trailer",   "series",        "season",   "episode",   "book",
+                                     "author",    "library",       "science",  "space",     "climate",
+                                     "energy",    "solar",         "electric", "car",       "bike",
+                                     "garden",    "plants",        "health",   "running"});
 
-constexpr auto kNonAsciiWords = std::to_array<std::string_view>({
-    "Übersicht", "Größe", "Straße", "café", "résumé", "été", "Новости", "погода", "Москва", "東京",
-    "ニュース", "天気予報", "新闻", "中文", "Αθήνα", "ελληνικά", "España", "niño", "Kraków", "İstanbul",
-    "🚀", "✨", "한국어", "עברית"});
+constexpr auto kNonAsciiWords = std::to_array<std::string_view>(
+    {"Übersicht", "Größe", "Straße",   "café",     "résumé", "été",  "Новости", "погода",
+     "Москва",    "東京",  "ニュース", "天気予報", "新闻",   "中文", "Αθήνα",   "ελληνικά",
+     "España",    "niño",  "Kraków",   "İstanbul", "🚀",      "✨",    "한국어",  "עברית"});
 
-constexpr auto kTlds = std::to_array<std::string_view>({".com", ".org", ".net", ".de", ".co.uk", ".io",
-                                                    ".fr", ".jp", ".ru", ".nl", ".dev", ".info"});
+constexpr auto kTlds = std::to_array<std::string_view>(
+    {".com", ".org", ".net", ".de", ".co.uk", ".io", ".fr", ".jp", ".ru", ".nl", ".dev", ".info"});
 
-constexpr auto kTrackingKeys = std::to_array<std::string_view>({"utm_source", "utm_medium", "utm_campaign", "ref",
-                                                            "fbclid", "gclid", "session", "lang", "page", "sort"});
+constexpr auto kTrackingKeys = std::to_array<std::string_view>(
+    {"utm_source", "utm_medium", "utm_campaign", "ref", "fbclid", "gclid", "session", "lang", "page", "sort"});
 
 constexpr std::string_view kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -138,45 +151,45 @@ std::string MakeUrl(Rng& rng, const Site& site, std::uint64_t row) {
     std::string url = rng.Chance(0.95) ? "https://" : "http://";
     url += site.host;
     switch (site.kind) {
-    case kSearch:
-        url += "/search?q=";
-        AppendWords(url, rng, 1 + static_cast<int>(rng.Below(5)), '+', false);
-        url += "&client=firefox-b-d&ei=";
-        AppendToken(url, id, 22);
-        break;
-    case kWiki:
-        url += "/wiki/";
-        AppendWords(url, rng, 1 + static_cast<int>(rng.Below(3)), '_', true);
-        url += "_(";
-        AppendToken(url, id, 11);
-        url += ')';
-        break;
-    case kCode:
-        url += '/';
-        AppendWords(url, rng, 1, '-', false);
-        url += '/';
-        AppendWords(url, rng, 1 + static_cast<int>(rng.Below(2)), '-', false);
-        url += rng.Chance(0.5) ? "/issues/" : "/pull/";
-        url += std::to_string(row);
-        break;
-    case kVideo:
-        url += "/watch?v=";
-        AppendToken(url, id, 11);
-        break;
-    case kShop:
-        url += '/';
-        AppendWords(url, rng, 2 + static_cast<int>(rng.Below(5)), '-', true);
-        url += "/dp/B0";
-        AppendToken(url, id, 11);
-        url += "?ref=sr_1_" + std::to_string(rng.Below(40));
-        break;
-    default:
-        url += '/';
-        AppendWords(url, rng, 1, '/', false);
-        url += '/' + std::to_string(2019 + rng.Below(7)) + '/';
-        AppendWords(url, rng, 2 + static_cast<int>(rng.Below(7)), '-', false);
-        url += '-' + std::to_string(row) + ".html";
-        break;
+        case kSearch:
+            url += "/search?q=";
+            AppendWords(url, rng, 1 + static_cast<int>(rng.Below(5)), '+', false);
+            url += "&client=firefox-b-d&ei=";
+            AppendToken(url, id, 22);
+            break;
+        case kWiki:
+            url += "/wiki/";
+            AppendWords(url, rng, 1 + static_cast<int>(rng.Below(3)), '_', true);
+            url += "_(";
+            AppendToken(url, id, 11);
+            url += ')';
+            break;
+        case kCode:
+            url += '/';
+            AppendWords(url, rng, 1, '-', false);
+            url += '/';
+            AppendWords(url, rng, 1 + static_cast<int>(rng.Below(2)), '-', false);
+            url += rng.Chance(0.5) ? "/issues/" : "/pull/";
+            url += std::to_string(row);
+            break;
+        case kVideo:
+            url += "/watch?v=";
+            AppendToken(url, id, 11);
+            break;
+        case kShop:
+            url += '/';
+            AppendWords(url, rng, 2 + static_cast<int>(rng.Below(5)), '-', true);
+            url += "/dp/B0";
+            AppendToken(url, id, 11);
+            url += "?ref=sr_1_" + std::to_string(rng.Below(40));
+            break;
+        default:
+            url += '/';
+            AppendWords(url, rng, 1, '/', false);
+            url += '/' + std::to_string(2019 + rng.Below(7)) + '/';
+            AppendWords(url, rng, 2 + static_cast<int>(rng.Below(7)), '-', false);
+            url += '-' + std::to_string(row) + ".html";
+            break;
     }
     if (rng.Chance(0.15)) {
         const int parameters = 1 + static_cast<int>(rng.Below(4));
@@ -243,8 +256,8 @@ std::vector<std::int64_t> MakeVisits(Rng& rng, std::uint64_t row, std::uint64_t 
     int again = 1;
     while (again < 40 && rng.Chance(0.5)) ++again;
     const double meanGapDays = 120.0;
-    std::int64_t last = first + static_cast<std::int64_t>(-std::log(1.0 - rng.Unit()) * meanGapDays * 86'400.0) *
-                                    kMicrosPerSecond;
+    std::int64_t last =
+        first + static_cast<std::int64_t>(-std::log(1.0 - rng.Unit()) * meanGapDays * 86'400.0) * kMicrosPerSecond;
     last = std::min(last, now - 1 - static_cast<std::int64_t>(rng.Below(3600)) * kMicrosPerSecond);
     last = std::max(last, first + 1);
     for (int i = 1; i < again; ++i)
@@ -375,8 +388,9 @@ Schema LoadSchema(Browser browser) {
 void BeginLoad(Database& db, const Schema& schema) {
     for (const std::string& statement : schema.before) db.Exec(statement);
     // Indexes are sorted by helper threads.
-    db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; PRAGMA threads = 4;"
-            " BEGIN");
+    db.Exec(
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; PRAGMA threads = 4;"
+        " BEGIN");
 }
 
 void EndLoad(Database& db, const Schema& schema) {
@@ -489,7 +503,8 @@ StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64
     const fs::path root = home / ".mozilla" / "firefox";
     std::ofstream(root / "profiles.ini") << "[Install3B6073811A6ABF12]\nDefault=" << kFirefoxProfile
                                          << "\nLocked=1\n\n[Profile0]\nName=default-esr\nIsRelative=1\nPath="
-                                         << kFirefoxProfile << "\nDefault=1\n\n[General]\nStartWithLastProfile=1\nVersion=2\n";
+                                         << kFirefoxProfile
+                                         << "\nDefault=1\n\n[General]\nStartWithLastProfile=1\nVersion=2\n";
 
     const Schema schema = LoadSchema(Browser::Firefox);
     Database db(StorePath(home, Browser::Firefox));
@@ -497,10 +512,11 @@ StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64
 
     // The bookmark roots of a new profile; never-visited places are
     // bookmarks in the "other bookmarks" folder.
-    db.Exec("INSERT INTO moz_bookmarks(id, type, parent, position, title, guid, dateAdded, lastModified) VALUES"
-            "(1, 2, 0, 0, '', 'root________', 1, 1), (2, 2, 1, 0, 'menu', 'menu________', 1, 1),"
-            "(3, 2, 1, 1, 'toolbar', 'toolbar_____', 1, 1), (4, 2, 1, 2, 'tags', 'tags________', 1, 1),"
-            "(5, 2, 1, 3, 'unfiled', 'unfiled_____', 1, 1), (6, 2, 1, 4, 'mobile', 'mobile______', 1, 1)");
+    db.Exec(
+        "INSERT INTO moz_bookmarks(id, type, parent, position, title, guid, dateAdded, lastModified) VALUES"
+        "(1, 2, 0, 0, '', 'root________', 1, 1), (2, 2, 1, 0, 'menu', 'menu________', 1, 1),"
+        "(3, 2, 1, 1, 'toolbar', 'toolbar_____', 1, 1), (4, 2, 1, 2, 'tags', 'tags________', 1, 1),"
+        "(5, 2, 1, 3, 'unfiled', 'unfiled_____', 1, 1), (6, 2, 1, 4, 'mobile', 'mobile______', 1, 1)");
 
     PageMaker pages(Browser::Firefox, visible, seed, {.hidden = true, .neverVisited = true});
     Rng& rng = pages.Random();
@@ -539,7 +555,13 @@ StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64
             const std::int64_t added = RandomPastMicros(rng);
             std::string bookmarkGuid;
             AppendToken(bookmarkGuid, Mix(page.row ^ 0xB00C), 12);
-            bookmark.Int(1, id).Int(2, bookmarks++).Text(3, page.title.text).Text(4, bookmarkGuid).Int(5, added).Int(6, added).Run();
+            bookmark.Int(1, id)
+                .Int(2, bookmarks++)
+                .Text(3, page.title.text)
+                .Text(4, bookmarkGuid)
+                .Int(5, added)
+                .Int(6, added)
+                .Run();
             continue;
         }
         const auto visits = static_cast<std::int64_t>(page.visits.size());
@@ -584,8 +606,11 @@ StoreCounts WriteChromium(const fs::path& home, std::int64_t visible, std::uint6
         // a hidden row is a subframe navigation (AUTO_SUBFRAME).
         const std::int64_t transition = (page.kind == RowKind::Hidden ? 3 : (page.typed ? 1 : 0)) | 0x30000000;
         for (std::int64_t at : page.visits)
-            visit.Int(1, id).Int(2, at + kUnixToWindowsMicros).Int(3, transition)
-                .Int(4, static_cast<std::int64_t>(rng.Below(600)) * kMicrosPerSecond).Run();
+            visit.Int(1, id)
+                .Int(2, at + kUnixToWindowsMicros)
+                .Int(3, transition)
+                .Int(4, static_cast<std::int64_t>(rng.Below(600)) * kMicrosPerSecond)
+                .Run();
     }
     EndLoad(db, schema);
     return pages.Counts();
@@ -666,8 +691,8 @@ StoreCounts WriteFalkon(const fs::path& home, std::int64_t visible, std::uint64_
 StoreCounts WriteQutebrowser(const fs::path& home, std::int64_t visible, std::uint64_t seed) {
     struct Url {
         std::string url;
-        std::string title;         // of its latest visit that was no redirect
-        std::string earlierTitle;  // of its earlier visits
+        std::string title;             // of its latest visit that was no redirect
+        std::string earlierTitle;      // of its earlier visits
         std::int64_t shownVisit = -1;  // that latest visit (microseconds), -1 for a hidden URL
     };
     struct Visit {
@@ -699,13 +724,19 @@ StoreCounts WriteQutebrowser(const fs::path& home, std::int64_t visible, std::ui
     Insert history(db, "INSERT INTO History(url, title, atime, redirect) VALUES (?, ?, ?, ?)");
     for (const Visit& visit : visits) {
         const Url& url = urls[visit.url];
-        const std::string_view title =
-            visit.redirect ? std::string_view() : visit.micros == url.shownVisit ? url.title : url.earlierTitle;
-        history.Text(1, url.url).Text(2, title).Int(3, visit.micros / kMicrosPerSecond).Int(4, visit.redirect ? 1 : 0).Run();
+        const std::string_view title = visit.redirect                   ? std::string_view()
+                                       : visit.micros == url.shownVisit ? url.title
+                                                                        : url.earlierTitle;
+        history.Text(1, url.url)
+            .Text(2, title)
+            .Int(3, visit.micros / kMicrosPerSecond)
+            .Int(4, visit.redirect ? 1 : 0)
+            .Run();
     }
     Insert completion(db, "INSERT INTO CompletionHistory(url, title, last_atime) VALUES (?, ?, ?)");
     for (const Url& url : urls)
-        if (url.shownVisit >= 0) completion.Text(1, url.url).Text(2, url.title).Int(3, url.shownVisit / kMicrosPerSecond).Run();
+        if (url.shownVisit >= 0)
+            completion.Text(1, url.url).Text(2, url.title).Int(3, url.shownVisit / kMicrosPerSecond).Run();
     EndLoad(db, schema);
     return pages.Counts();
 }

@@ -80,8 +80,7 @@ Finished Run(const Child& child, int timeoutSeconds = 300) {
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        if (child.env.count(name) != 0 ||
-            std::find(child.unset.begin(), child.unset.end(), name) != child.unset.end())
+        if (child.env.count(name) != 0 || std::find(child.unset.begin(), child.unset.end(), name) != child.unset.end())
             continue;
         envStrings.push_back(entry);
     }
@@ -198,7 +197,8 @@ History HistoryAt(const Options& options, const bench::HistoryKind* kind, std::i
                                                           : std::string(kind->name) + "-" + std::to_string(entries));
     history.home = root / "home";
     if (kind != nullptr)
-        for (const bench::Browser browser : kind->browsers) history.stores.push_back(bench::StorePath(history.home, browser));
+        for (const bench::Browser browser : kind->browsers)
+            history.stores.push_back(bench::StorePath(history.home, browser));
     return history;
 }
 
@@ -221,8 +221,10 @@ bool IsGenerated(const History& history) {
 void Generate(const std::vector<History>& histories) {
     std::vector<const History*> missing;
     for (const History& history : histories)
-        if (history.kind != nullptr && !IsGenerated(history)) missing.push_back(&history);
-        else if (history.kind == nullptr) fs::create_directories(history.home);
+        if (history.kind != nullptr && !IsGenerated(history))
+            missing.push_back(&history);
+        else if (history.kind == nullptr)
+            fs::create_directories(history.home);
     if (missing.empty()) return;
 
     std::printf("generating %zu %s ...", missing.size(), missing.size() == 1 ? "history" : "histories");
@@ -262,9 +264,9 @@ const char* QueryOf(bench::Browser browser) {
             return "SELECT id, url, title, last_visit_time FROM urls"
                    " WHERE hidden = 0 AND last_visit_time > 0 ORDER BY last_visit_time, id";
         case bench::Browser::GnomeWeb:
-            return "SELECT id, url, title, last_visit_time FROM urls WHERE last_visit_time > 0 ORDER BY last_visit_time, id";
-        case bench::Browser::Falkon:
-            return "SELECT id, url, title, date FROM history ORDER BY date, id";
+            return "SELECT id, url, title, last_visit_time FROM urls WHERE last_visit_time > 0 ORDER BY "
+                   "last_visit_time, id";
+        case bench::Browser::Falkon: return "SELECT id, url, title, date FROM history ORDER BY date, id";
         case bench::Browser::Qutebrowser:
             return "SELECT id, url, title, atime FROM ("
                    "SELECT rowid AS id, url, title, atime,"
@@ -430,8 +432,12 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string Ms(double ns) { return Fixed(ns / 1e6, ns < 1e8 ? 2 : 0); }
-std::string MiB(double bytes) { return Fixed(bytes / (1024.0 * 1024.0), 1); }
+std::string Ms(double ns) {
+    return Fixed(ns / 1e6, ns < 1e8 ? 2 : 0);
+}
+std::string MiB(double bytes) {
+    return Fixed(bytes / (1024.0 * 1024.0), 1);
+}
 
 struct Table {
     std::string title;  // printed above it, if any
@@ -515,15 +521,19 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
     };
     auto perEntry = [](double ns, std::int64_t entries) { return Fixed(ns / 1e3 / static_cast<double>(entries), 3); };
     row(kind.kind->browsers.size() > 1 ? "floor: sqlite3 reads each store's rows to a file, one after another (ms)"
-                                        : "floor: sqlite3 reads the rows to a file (ms)",
+                                       : "floor: sqlite3 reads the rows to a file (ms)",
         ofHistory([](const SizeResult& r) { return Ms(r.sqliteFloor * 1e9); }));
-    row("floor: plain write of history.txt's bytes (ms)", [](const SizeResult& r) { return Ms(r.writeFloor.plain * 1e9); });
-    row("floor: same, flushed to disk and renamed (ms)", [](const SizeResult& r) { return Ms(r.writeFloor.durable * 1e9); });
+    row("floor: plain write of history.txt's bytes (ms)",
+        [](const SizeResult& r) { return Ms(r.writeFloor.plain * 1e9); });
+    row("floor: same, flushed to disk and renamed (ms)",
+        [](const SizeResult& r) { return Ms(r.writeFloor.durable * 1e9); });
     row("process start to Qt started (ms)", [](const SizeResult& r) { return Ms(r.window.at("qt_started_ns")); });
-    row("CollectHistory: service + all records (ms)", [](const SizeResult& r) { return Ms(r.phases.at("collect_ns")); });
+    row("CollectHistory: service + all records (ms)",
+        [](const SizeResult& r) { return Ms(r.phases.at("collect_ns")); });
     row("AddEntry for all entries, then the list freed (ms)",
         [](const SizeResult& r) { return Ms(r.phases.at("fill_ns")); });
-    row("process start to first frame with rows (ms)", [](const SizeResult& r) { return Ms(r.window.at("first_frame_ns")); });
+    row("process start to first frame with rows (ms)",
+        [](const SizeResult& r) { return Ms(r.window.at("first_frame_ns")); });
     row("  ratio to the sqlite3 floor", ofHistory([](const SizeResult& r) { return Fixed(FrameRatio(r), 2); }));
     for (const char* where : {"middle", "end"}) {
         const std::string key = std::string("m_scroll") + where;
@@ -534,24 +544,24 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
             }));
     }
     row("export: OnDblclkList via NM_DBLCLK (ms)", [](const SizeResult& r) { return Ms(r.window.at("export_ns")); });
-    row("  ratio to the plain write", [](const SizeResult& r) {
-        return Fixed(r.window.at("export_ns") / 1e9 / r.writeFloor.plain, 2);
-    });
+    row("  ratio to the plain write",
+        [](const SizeResult& r) { return Fixed(r.window.at("export_ns") / 1e9 / r.writeFloor.plain, 2); });
     row("  ratio to the flushed write", [](const SizeResult& r) { return Fixed(ExportRatio(r), 2); });
     row("history.txt (MiB)", [](const SizeResult& r) { return MiB(static_cast<double>(r.exportBytes)); });
     row("text shown (MiB)", [](const SizeResult& r) { return MiB(r.window.at("text_bytes")); });
     row("peak RSS (MiB)", [](const SizeResult& r) { return MiB(r.window.at("export_peak_rss")); });
-    row("  (peak RSS - empty-history base) / text", [&](const SizeResult& r) {
-        return r.entries > 0 ? Fixed(MemoryRatio(r, base), 2) : std::string("base");
-    });
+    row("  (peak RSS - empty-history base) / text",
+        [&](const SizeResult& r) { return r.entries > 0 ? Fixed(MemoryRatio(r, base), 2) : std::string("base"); });
     row("per entry: start to first frame (us)",
         ofHistory([&](const SizeResult& r) { return perEntry(r.window.at("first_frame_ns"), r.entries); }));
     row("per entry: CollectHistory (us)",
         ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("collect_ns"), r.entries); }));
     row("per entry: AddEntry, list freed (us)",
         ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("fill_ns"), r.entries); }));
-    row("per entry: export (us)", ofHistory([&](const SizeResult& r) { return perEntry(r.window.at("export_ns"), r.entries); }));
-    row("per entry: sqlite3 floor (us)", ofHistory([&](const SizeResult& r) { return perEntry(r.sqliteFloor * 1e9, r.entries); }));
+    row("per entry: export (us)",
+        ofHistory([&](const SizeResult& r) { return perEntry(r.window.at("export_ns"), r.entries); }));
+    row("per entry: sqlite3 floor (us)",
+        ofHistory([&](const SizeResult& r) { return perEntry(r.sqliteFloor * 1e9, r.entries); }));
     return t;
 }
 
@@ -571,15 +581,13 @@ Table Targets(const std::vector<KindResult>& kinds, const SizeResult& base) {
         for (const KindResult& kind : kinds) cells.push_back(cell(kind.sizes));
         t.rows.push_back(cells);
     };
-    row("start to first frame / sqlite3 floor", "1.00", [](const std::vector<SizeResult>& s) {
-        return Verdict(FrameRatio(s.back()), FrameRatio(s.back()) <= 1.0);
-    });
+    row("start to first frame / sqlite3 floor", "1.00",
+        [](const std::vector<SizeResult>& s) { return Verdict(FrameRatio(s.back()), FrameRatio(s.back()) <= 1.0); });
     row("(peak RSS - base) / text shown", "2.30", [&](const std::vector<SizeResult>& s) {
         return Verdict(MemoryRatio(s.back(), base), MemoryRatio(s.back(), base) <= 2.3);
     });
-    row("export / flushed and renamed write", "1.30", [](const std::vector<SizeResult>& s) {
-        return Verdict(ExportRatio(s.back()), ExportRatio(s.back()) <= 1.3);
-    });
+    row("export / flushed and renamed write", "1.30",
+        [](const std::vector<SizeResult>& s) { return Verdict(ExportRatio(s.back()), ExportRatio(s.back()) <= 1.3); });
     row("worst scroll frame (ms)", "< 16", [](const std::vector<SizeResult>& s) {
         return Verdict(WorstScrollFrameNs(s.back()) / 1e6, WorstScrollFrameNs(s.back()) < 16e6);
     });
@@ -643,20 +651,30 @@ Options ParseOptions(int argc, char** argv) {
             if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--bin") options.bin = value();
-        else if (arg == "--data") options.data = value();
-        else if (arg == "--work") options.work = value();
-        else if (arg == "--sizes") options.sizes = ParseSizes(value());
-        else if (arg == "--kinds") options.kinds = ParseKinds(value());
-        else if (arg == "--repeat") options.repeat = std::max(1, std::stoi(value()));
-        else if (arg == "--markdown") options.markdown = value();
-        else if (arg == "--profile") options.wrapper = SplitWords(value());
-        else throw std::runtime_error("unknown option " + arg);
+        if (arg == "--bin")
+            options.bin = value();
+        else if (arg == "--data")
+            options.data = value();
+        else if (arg == "--work")
+            options.work = value();
+        else if (arg == "--sizes")
+            options.sizes = ParseSizes(value());
+        else if (arg == "--kinds")
+            options.kinds = ParseKinds(value());
+        else if (arg == "--repeat")
+            options.repeat = std::max(1, std::stoi(value()));
+        else if (arg == "--markdown")
+            options.markdown = value();
+        else if (arg == "--profile")
+            options.wrapper = SplitWords(value());
+        else
+            throw std::runtime_error("unknown option " + arg);
     }
     if (options.bin.empty() || options.data.empty() || options.work.empty())
-        throw std::runtime_error("usage: velmora-bench --bin DIR --data DIR --work DIR [--sizes 10k,100k,1M] "
-                                 "[--kinds firefox,chromium,half,five] [--repeat N] [--markdown FILE] "
-                                 "[--profile 'COMMAND ARGS']");
+        throw std::runtime_error(
+            "usage: velmora-bench --bin DIR --data DIR --work DIR [--sizes 10k,100k,1M] "
+            "[--kinds firefox,chromium,half,five] [--repeat N] [--markdown FILE] "
+            "[--profile 'COMMAND ARGS']");
     options.bin = fs::absolute(options.bin);
     options.data = fs::absolute(options.data);
     options.work = fs::absolute(options.work);
@@ -699,8 +717,7 @@ void Profile(const Options& options, const std::vector<History>& histories) {
         const Report figures = RunHarness(options, history, "velmora-bench-window", options.wrapper);
         std::printf("%s, %s entries: first frame %s ms after the start, under %s (in %s)\n",
                     std::string(history.kind->name).c_str(), Entries(history.entries).c_str(),
-                    Ms(figures.at("first_frame_ns")).c_str(), options.wrapper.front().c_str(),
-                    options.work.c_str());
+                    Ms(figures.at("first_frame_ns")).c_str(), options.wrapper.front().c_str(), options.work.c_str());
     }
 }
 

@@ -38,10 +38,10 @@ struct DescribedRoot {
 
 std::string BasePrefix(RootBase base) {
     switch (base) {
-    case RootBase::Home: return "~/";
-    case RootBase::ConfigHome: return "$XDG_CONFIG_HOME/";
-    case RootBase::ChromiumConfigHome: return "$CHROME_CONFIG_HOME/";
-    case RootBase::DataHome: return "$XDG_DATA_HOME/";
+        case RootBase::Home: return "~/";
+        case RootBase::ConfigHome: return "$XDG_CONFIG_HOME/";
+        case RootBase::ChromiumConfigHome: return "$CHROME_CONFIG_HOME/";
+        case RootBase::DataHome: return "$XDG_DATA_HOME/";
     }
     Fail("unknown base directory of a history root");
 }
@@ -54,22 +54,22 @@ struct LayoutText {
 
 LayoutText TextOf(RootLayout layout) {
     switch (layout) {
-    case RootLayout::FirefoxProfilesIni:
-        return {"Firefox family", "The profiles.ini file in each folder lists the profiles; "
-                                  "each profile's history is its places.sqlite."};
-    case RootLayout::ChromiumProfileFolders:
-        return {"Chromium family", "Each profile is a folder, Default or Profile N; "
-                                   "its history is the History file in it."};
-    case RootLayout::ChromiumTopFolder:
-        return {"Chromium family, one profile", "The history is the History file in the folder itself."};
-    case RootLayout::GnomeWebFolder:
-        return {"GNOME Web", "The history is the ephy-history.db file in the folder."};
-    case RootLayout::FalkonProfileFolders:
-        return {"Falkon", "Each folder in profiles/ is a profile; its history is the browsedata.db file in it."};
-    case RootLayout::QutebrowserFolder:
-        return {"qutebrowser", "The history is the history.sqlite file in the folder."};
-    case RootLayout::KonquerorFolder:
-        return {"Konqueror", "The history is the konq_history file in the folder."};
+        case RootLayout::FirefoxProfilesIni:
+            return {"Firefox family",
+                    "The profiles.ini file in each folder lists the profiles; "
+                    "each profile's history is its places.sqlite."};
+        case RootLayout::ChromiumProfileFolders:
+            return {"Chromium family",
+                    "Each profile is a folder, Default or Profile N; "
+                    "its history is the History file in it."};
+        case RootLayout::ChromiumTopFolder:
+            return {"Chromium family, one profile", "The history is the History file in the folder itself."};
+        case RootLayout::GnomeWebFolder: return {"GNOME Web", "The history is the ephy-history.db file in the folder."};
+        case RootLayout::FalkonProfileFolders:
+            return {"Falkon", "Each folder in profiles/ is a profile; its history is the browsedata.db file in it."};
+        case RootLayout::QutebrowserFolder:
+            return {"qutebrowser", "The history is the history.sqlite file in the folder."};
+        case RootLayout::KonquerorFolder: return {"Konqueror", "The history is the konq_history file in the folder."};
     }
     Fail("unknown layout of a history root");
 }
@@ -81,8 +81,8 @@ using RootGroup = std::pair<RootLayout, std::vector<DescribedRoot>>;
 std::vector<RootGroup> RootsByLayout() {
     std::vector<RootGroup> groups;
     for (const StoreRoot& root : urlhistory::KnownStoreRoots()) {
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const RootGroup& g) { return g.first == root.layout; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const RootGroup& g) { return g.first == root.layout; });
         if (group == groups.end()) group = groups.insert(groups.end(), RootGroup{root.layout, {}});
         group->second.push_back({BasePrefix(root.base) + std::string(root.relativePath), std::string(root.browser)});
     }
@@ -95,9 +95,12 @@ std::string Roff(std::string_view text) {
     std::string out;
     if (!text.empty() && (text.front() == '.' || text.front() == '\'')) out += "\\&";
     for (const char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
     }
     return out;
 }
@@ -154,10 +157,15 @@ void PrintString(const char* key) {
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
-    if (argc == 2 && mode == "version") PrintVersion();
-    else if (argc == 3 && mode == "string") PrintString(argv[2]);
-    else if (argc == 2 && mode == "roots-man") PrintRootsMan();
-    else if (argc == 2 && mode == "roots-markdown") PrintRootsMarkdown();
-    else Fail("usage: desktop_facts version | string KEY | roots-man | roots-markdown");
+    if (argc == 2 && mode == "version")
+        PrintVersion();
+    else if (argc == 3 && mode == "string")
+        PrintString(argv[2]);
+    else if (argc == 2 && mode == "roots-man")
+        PrintRootsMan();
+    else if (argc == 2 && mode == "roots-markdown")
+        PrintRootsMarkdown();
+    else
+        Fail("usage: desktop_facts version | string KEY | roots-man | roots-markdown");
     return 0;
 }

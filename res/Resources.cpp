@@ -99,7 +99,8 @@ struct Registrar {
     Registrar() {
         const RESOURCE_ENTRY entries[] = {
             {RT_DIALOG, MAKEINTRESOURCE(IDD_MAIN_DIALOG), kLanguage, &kMainDialog, sizeof kMainDialog},
-            {RT_GROUP_ICON, MAKEINTRESOURCE(IDI_MAIN_ICON), kLanguage, kMainIconIco, static_cast<DWORD>(kMainIconIcoSize)},
+            {RT_GROUP_ICON, MAKEINTRESOURCE(IDI_MAIN_ICON), kLanguage, kMainIconIco,
+             static_cast<DWORD>(kMainIconIcoSize)},
             {RT_VERSION, MAKEINTRESOURCE(VS_VERSION_INFO), kLanguage, &kVersionInfo, sizeof kVersionInfo},
             {RT_STRING, MAKEINTRESOURCE(IDS_COMMAND_LINE_HELP), kLanguage, kCommandLineHelp,
              sizeof kCommandLineHelp - 1},

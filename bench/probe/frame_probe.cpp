@@ -137,7 +137,8 @@ public:
         static_cast<QObject*>(watched)->event(event);
         Report("first_frame_ns", MonotonicNs());
         QCoreApplication::instance()->removeEventFilter(this);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [view] { MeasureAfterFirstFrame(view); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [view] { MeasureAfterFirstFrame(view); }, Qt::QueuedConnection);
         deleteLater();
         return true;
     }

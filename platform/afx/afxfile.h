@@ -71,8 +71,7 @@ public:
         endOfFile,
     };
 
-    explicit CFileException(int cause = none, LONG lOsError = -1, LPCTSTR lpszFileName = NULL,
-                            BOOL bAutoDelete = TRUE);
+    explicit CFileException(int cause = none, LONG lOsError = -1, LPCTSTR lpszFileName = NULL, BOOL bAutoDelete = TRUE);
 
     // Sets every field at once (used to fill a caller's exception object).
     void Set(int cause, LONG lOsError, LPCTSTR lpszFileName);

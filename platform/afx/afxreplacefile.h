@@ -44,7 +44,7 @@ private:
     BOOL OpenInPlace(CFileException* pError);
     void RemoveTemporary() noexcept;
 
-    CString m_strTarget;     // the full path of the file replaced
-    CString m_strTemporary;  // the new file beside it; empty when none is pending
+    CString m_strTarget;                      // the full path of the file replaced
+    CString m_strTemporary;                   // the new file beside it; empty when none is pending
     base::RemovedOnSignal m_removedOnSignal;  // for m_strTemporary
 };

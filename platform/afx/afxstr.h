@@ -14,9 +14,9 @@ public:
     CString() noexcept;
     CString(const CString& other) noexcept;
     CString(CString&& other) noexcept;
-    CString(LPCSTR psz);              // NULL gives an empty string
+    CString(LPCSTR psz);               // NULL gives an empty string
     CString(LPCSTR pch, int nLength);  // exactly nLength bytes, NULs included
-    CString(LPCWSTR pwsz);            // UTF-16 to UTF-8, see operator=(LPCWSTR)
+    CString(LPCWSTR pwsz);             // UTF-16 to UTF-8, see operator=(LPCWSTR)
     CString(char ch, int nRepeat = 1);
     explicit CString(std::string_view text);
     ~CString();
@@ -69,9 +69,15 @@ public:
     CString Mid(int nFirst, int nCount = -1) const;
     CString Right(int nCount) const;
 
-    friend bool operator==(const CString& a, const CString& b) noexcept { return a.View() == b.View(); }
-    friend bool operator==(const CString& a, LPCSTR b) noexcept { return a.Compare(b) == 0; }
-    friend bool operator<(const CString& a, const CString& b) noexcept { return a.View() < b.View(); }
+    friend bool operator==(const CString& a, const CString& b) noexcept {
+        return a.View() == b.View();
+    }
+    friend bool operator==(const CString& a, LPCSTR b) noexcept {
+        return a.Compare(b) == 0;
+    }
+    friend bool operator<(const CString& a, const CString& b) noexcept {
+        return a.View() < b.View();
+    }
 
     // The number of UTF-8 bytes that a UTF-16 text of `units` code units
     // becomes (see operator=(LPCWSTR)); used to size buffers once.

@@ -60,9 +60,9 @@ using AFX_PMSG_THUNK = LRESULT (*)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lP
 
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;
-    UINT nCode;    // WM_COMMAND: the notification code; WM_NOTIFY: NMHDR::code
-    UINT nID;      // WM_COMMAND and WM_NOTIFY: the first command or control id
-    UINT nLastID;  // ... and the last
+    UINT nCode;          // WM_COMMAND: the notification code; WM_NOTIFY: NMHDR::code
+    UINT nID;            // WM_COMMAND and WM_NOTIFY: the first command or control id
+    UINT nLastID;        // ... and the last
     AFX_PMSG_THUNK pfn;  // NULL ends the table
 };
 
@@ -132,17 +132,20 @@ protected:                                        \
     static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                          \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                  \
-        using ThisClass [[maybe_unused]] = theClass;                                   \
-        using TheBaseClass = baseClass;                                                \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)          \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { \
+        return GetThisMessageMap();                     \
+    }                                                   \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {   \
+        using ThisClass [[maybe_unused]] = theClass;    \
+        using TheBaseClass = baseClass;                 \
         static constexpr AFX_MSGMAP_ENTRY messageEntries[] = {
-
 #define END_MESSAGE_MAP()                                                                            \
-        {0, 0, 0, 0, nullptr}};                                                                      \
-        static constexpr AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &messageEntries[0]}; \
-        return &messageMap;                                                                          \
+    { 0, 0, 0, 0, nullptr }                                                                          \
+    }                                                                                                \
+    ;                                                                                                \
+    static constexpr AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &messageEntries[0]}; \
+    return &messageMap;                                                                              \
     }
 
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, &::afx_detail::CallVoid<&ThisClass::OnPaint>},
@@ -151,13 +154,12 @@ protected:                                        \
 #define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, 0, &::afx_detail::CallSysCommand<&ThisClass::OnSysCommand>},
 
 // A command from a menu, an accelerator or a control's default notification.
-#define ON_COMMAND(id, memberFxn)                                            \
-    {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id),            \
-     &::afx_detail::CallVoid<&ThisClass::memberFxn>},
+#define ON_COMMAND(id, memberFxn) \
+    {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), &::afx_detail::CallVoid<&ThisClass::memberFxn>},
 
 // A WM_NOTIFY notification with that code from the control with that id.
-#define ON_NOTIFY(code, id, memberFxn)                                                   \
-    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),   \
+#define ON_NOTIFY(code, id, memberFxn)                                                 \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), \
      &::afx_detail::CallNotify<&ThisClass::memberFxn>},
 
 // ---- CCmdTarget ---------------------------------------------------------------

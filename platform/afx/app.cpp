@@ -43,8 +43,7 @@ int CWinThread::ExitInstance() {
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(LPCTSTR lpszAppName)
-    : m_pszAppName(NULL), m_strAppName(lpszAppName) {
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(NULL), m_strAppName(lpszAppName) {
     m_pszAppName = m_strAppName;
     g_pApp = this;
 }
@@ -128,7 +127,6 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPTSTR lpCmdLin
         exitCode = 1;
     }
 
-    for (AfxThreadState& state = AfxGetThreadState(); state.oleInitCount > 0; --state.oleInitCount)
-        ::OleUninitialize();
+    for (AfxThreadState& state = AfxGetThreadState(); state.oleInitCount > 0; --state.oleInitCount) ::OleUninitialize();
     return exitCode;
 }

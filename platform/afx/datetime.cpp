@@ -1,12 +1,12 @@
 #include "afxdisp.h"
 
+#include <locale.h>
+#include <unistd.h>
 #include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
-#include <unistd.h>
 
 namespace {
 
@@ -171,28 +171,28 @@ bool FormatDigits(const char* format, const std::tm& tm, char* out, std::size_t&
             continue;
         }
         switch (*++f) {
-        case 'H': AppendTwoDigits(out, tm.tm_hour); break;
-        case 'M': AppendTwoDigits(out, tm.tm_min); break;
-        case 'S': AppendTwoDigits(out, tm.tm_sec); break;
-        case 'd': AppendTwoDigits(out, tm.tm_mday); break;
-        case 'm': AppendTwoDigits(out, tm.tm_mon + 1); break;
-        case 'y': AppendTwoDigits(out, (tm.tm_year + 1900) % 100); break;
-        case 'X':
-            AppendTwoDigits(out, tm.tm_hour);
-            *out++ = ':';
-            AppendTwoDigits(out, tm.tm_min);
-            *out++ = ':';
-            AppendTwoDigits(out, tm.tm_sec);
-            break;
-        case 'x':
-            AppendTwoDigits(out, tm.tm_mon + 1);
-            *out++ = '/';
-            AppendTwoDigits(out, tm.tm_mday);
-            *out++ = '/';
-            AppendTwoDigits(out, (tm.tm_year + 1900) % 100);
-            break;
-        case '%': *out++ = '%'; break;
-        default: return false;  // includes the end of the text after a lone '%'
+            case 'H': AppendTwoDigits(out, tm.tm_hour); break;
+            case 'M': AppendTwoDigits(out, tm.tm_min); break;
+            case 'S': AppendTwoDigits(out, tm.tm_sec); break;
+            case 'd': AppendTwoDigits(out, tm.tm_mday); break;
+            case 'm': AppendTwoDigits(out, tm.tm_mon + 1); break;
+            case 'y': AppendTwoDigits(out, (tm.tm_year + 1900) % 100); break;
+            case 'X':
+                AppendTwoDigits(out, tm.tm_hour);
+                *out++ = ':';
+                AppendTwoDigits(out, tm.tm_min);
+                *out++ = ':';
+                AppendTwoDigits(out, tm.tm_sec);
+                break;
+            case 'x':
+                AppendTwoDigits(out, tm.tm_mon + 1);
+                *out++ = '/';
+                AppendTwoDigits(out, tm.tm_mday);
+                *out++ = '/';
+                AppendTwoDigits(out, (tm.tm_year + 1900) % 100);
+                break;
+            case '%': *out++ = '%'; break;
+            default: return false;  // includes the end of the text after a lone '%'
         }
     }
     written = static_cast<std::size_t>(out - start);
@@ -237,14 +237,30 @@ COleDateTime& COleDateTime::operator=(const FILETIME& ft) noexcept {
     return *this;
 }
 
-int COleDateTime::GetYear() const noexcept { return ToTm(m_value).tm_year + 1900; }
-int COleDateTime::GetMonth() const noexcept { return ToTm(m_value).tm_mon + 1; }
-int COleDateTime::GetDay() const noexcept { return ToTm(m_value).tm_mday; }
-int COleDateTime::GetHour() const noexcept { return ToTm(m_value).tm_hour; }
-int COleDateTime::GetMinute() const noexcept { return ToTm(m_value).tm_min; }
-int COleDateTime::GetSecond() const noexcept { return ToTm(m_value).tm_sec; }
-int COleDateTime::GetDayOfWeek() const noexcept { return ToTm(m_value).tm_wday + 1; }
-int COleDateTime::GetDayOfYear() const noexcept { return ToTm(m_value).tm_yday + 1; }
+int COleDateTime::GetYear() const noexcept {
+    return ToTm(m_value).tm_year + 1900;
+}
+int COleDateTime::GetMonth() const noexcept {
+    return ToTm(m_value).tm_mon + 1;
+}
+int COleDateTime::GetDay() const noexcept {
+    return ToTm(m_value).tm_mday;
+}
+int COleDateTime::GetHour() const noexcept {
+    return ToTm(m_value).tm_hour;
+}
+int COleDateTime::GetMinute() const noexcept {
+    return ToTm(m_value).tm_min;
+}
+int COleDateTime::GetSecond() const noexcept {
+    return ToTm(m_value).tm_sec;
+}
+int COleDateTime::GetDayOfWeek() const noexcept {
+    return ToTm(m_value).tm_wday + 1;
+}
+int COleDateTime::GetDayOfYear() const noexcept {
+    return ToTm(m_value).tm_yday + 1;
+}
 
 CString COleDateTime::Format(LPCSTR pFormat) const {
     if (GetStatus() == null || pFormat == nullptr) return CString();

@@ -61,9 +61,8 @@ INT_PTR CDialog::DoModal() {
     AfxThreadState& state = AfxGetThreadState();
     CDialog* const pOuterInit = state.pDlgInit;
     state.pDlgInit = this;
-    const INT_PTR result = ::DialogBoxParam(AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG),
-                                            m_lpszTemplateName, hWndParent, &AfxDlgProc,
-                                            reinterpret_cast<LPARAM>(this));
+    const INT_PTR result = ::DialogBoxParam(AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG), m_lpszTemplateName,
+                                            hWndParent, &AfxDlgProc, reinterpret_cast<LPARAM>(this));
     state.pDlgInit = pOuterInit;
 
     // The dialog manager destroyed the window, and WM_NCDESTROY released it;

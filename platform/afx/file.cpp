@@ -2,11 +2,11 @@
 
 #include "afxwin.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 // ---- CException ------------------------------------------------------------
 
@@ -50,33 +50,25 @@ void CFileException::Set(int cause, LONG lOsError, LPCTSTR lpszFileName) {
 
 int CFileException::OsErrorToException(LONG lOsError) noexcept {
     switch (lOsError) {
-    case 0:
-        return none;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:  // the file-size limit: as good as a full disk to the writer
-        return diskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:  // a directory cannot be opened as a file for writing
-    case ETXTBSY:
-        return accessDenied;
-    case ENOENT:
-        return fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return badPath;
-    case EMFILE:
-    case ENFILE:
-        return tooManyOpenFiles;
-    case EBADF:
-        return invalidFile;
-    case EIO:
-        return hardIO;
-    default:
-        return generic;
+        case 0: return none;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:  // the file-size limit: as good as a full disk to the writer
+            return diskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:  // a directory cannot be opened as a file for writing
+        case ETXTBSY: return accessDenied;
+        case ENOENT: return fileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return badPath;
+        case EMFILE:
+        case ENFILE: return tooManyOpenFiles;
+        case EBADF: return invalidFile;
+        case EIO: return hardIO;
+        default: return generic;
     }
 }
 
@@ -84,33 +76,15 @@ CString CFileException::GetErrorText() const {
     const char* name = m_strFileName.IsEmpty() ? "an unnamed file" : static_cast<LPCTSTR>(m_strFileName);
     CString text;
     switch (m_cause) {
-    case fileNotFound:
-        text.Format("%s was not found", name);
-        break;
-    case badPath:
-        text.Format("The path %s is not valid", name);
-        break;
-    case tooManyOpenFiles:
-        text.Format("Too many files are open to open %s", name);
-        break;
-    case accessDenied:
-        text.Format("Access to %s was denied", name);
-        break;
-    case invalidFile:
-        text.Format("%s is not an open file", name);
-        break;
-    case diskFull:
-        text.Format("There is no room to write %s", name);
-        break;
-    case hardIO:
-        text.Format("A device error occurred on %s", name);
-        break;
-    case endOfFile:
-        text.Format("The end of %s was reached", name);
-        break;
-    default:
-        text.Format("An error occurred with %s", name);
-        break;
+        case fileNotFound: text.Format("%s was not found", name); break;
+        case badPath: text.Format("The path %s is not valid", name); break;
+        case tooManyOpenFiles: text.Format("Too many files are open to open %s", name); break;
+        case accessDenied: text.Format("Access to %s was denied", name); break;
+        case invalidFile: text.Format("%s is not an open file", name); break;
+        case diskFull: text.Format("There is no room to write %s", name); break;
+        case hardIO: text.Format("A device error occurred on %s", name); break;
+        case endOfFile: text.Format("The end of %s was reached", name); break;
+        default: text.Format("An error occurred with %s", name); break;
     }
     if (m_lOsError > 0) {
         text += ": ";
@@ -145,8 +119,7 @@ CFile::~CFile() {
 
 BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     const auto fail = [&](int osError) {
-        if (pError != NULL)
-            pError->Set(CFileException::OsErrorToException(osError), osError, lpszFileName);
+        if (pError != NULL) pError->Set(CFileException::OsErrorToException(osError), osError, lpszFileName);
         return FALSE;
     };
     if (lpszFileName == NULL) return fail(EINVAL);
@@ -154,17 +127,10 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
 
     int flags = O_CLOEXEC;
     switch (nOpenFlags & 0x3u) {
-    case modeRead:
-        flags |= O_RDONLY;
-        break;
-    case modeWrite:
-        flags |= O_WRONLY;
-        break;
-    case modeReadWrite:
-        flags |= O_RDWR;
-        break;
-    default:
-        return fail(EINVAL);
+        case modeRead: flags |= O_RDONLY; break;
+        case modeWrite: flags |= O_WRONLY; break;
+        case modeReadWrite: flags |= O_RDWR; break;
+        default: return fail(EINVAL);
     }
     if (nOpenFlags & modeCreate) {
         flags |= O_CREAT;
@@ -227,8 +193,7 @@ void CFile::Close() {
     // never retried; any other failure (EIO, a quota on a network file
     // system) means data may be lost and is reported.
     if (::close(fd) != 0 && errno != EINTR && osError == 0) osError = errno;
-    if (osError != 0)
-        AfxThrowFileException(CFileException::OsErrorToException(osError), osError, name);
+    if (osError != 0) AfxThrowFileException(CFileException::OsErrorToException(osError), osError, name);
 }
 
 void CFile::Abort() noexcept {

@@ -17,7 +17,8 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, in
 }
 
 int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* pColumn) {
-    return static_cast<int>(SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(nCol), reinterpret_cast<LPARAM>(pColumn)));
+    return static_cast<int>(
+        SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(nCol), reinterpret_cast<LPARAM>(pColumn)));
 }
 
 int CListCtrl::GetItemCount() const {
@@ -61,19 +62,19 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
     item.iSubItem = nSubItem;
     item.pszText = small;
     item.cchTextMax = static_cast<int>(sizeof small);
-    const int read = static_cast<int>(
-        SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+    const int read =
+        static_cast<int>(SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
     if (read < static_cast<int>(sizeof small) - 4) return read > 0 ? CString(small, read) : CString();
 
     item.pszText = NULL;
-    const int length = static_cast<int>(
-        SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+    const int length =
+        static_cast<int>(SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
     CString text;
     if (length <= 0) return text;
     item.pszText = text.GetBuffer(length);
     item.cchTextMax = length + 1;
-    const int copied = static_cast<int>(
-        SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+    const int copied =
+        static_cast<int>(SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
     text.ReleaseBuffer(copied < 0 ? 0 : copied);
     return text;
 }

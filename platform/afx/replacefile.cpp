@@ -1,14 +1,14 @@
 #include "afxreplacefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -178,7 +178,8 @@ void CReplaceFile::Close() {
         // The new file must still be the one under its name: whatever was
         // put there instead is not renamed over the target. ESTALE: the name
         // no longer leads to the file written.
-        struct stat written {}, named {};
+        struct stat written {
+        }, named{};
         if (::fstat(m_hFile, &written) != 0 || ::lstat(m_strTemporary, &named) != 0 || written.st_dev != named.st_dev ||
             written.st_ino != named.st_ino) {
             Abort();

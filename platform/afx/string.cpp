@@ -16,7 +16,6 @@
 #include <new>
 #include <stdexcept>
 
-
 // The one empty string: its count is -1, so it is never freed, and its
 // characters are the NUL that follows it.
 struct CString::EmptyRep {
@@ -77,7 +76,8 @@ CString::CString(LPCWSTR pwsz) : CString() {
 }
 
 CString::CString(char ch, int nRepeat) : CString() {
-    if (nRepeat > 0) std::memset(PrepareWrite(static_cast<std::size_t>(nRepeat), false), ch, static_cast<std::size_t>(nRepeat));
+    if (nRepeat > 0)
+        std::memset(PrepareWrite(static_cast<std::size_t>(nRepeat), false), ch, static_cast<std::size_t>(nRepeat));
 }
 
 CString::CString(std::string_view text) : CString() {
@@ -128,7 +128,8 @@ char* CString::PrepareWrite(std::size_t nLength, bool keepContent) {
         return d->Chars();
     }
     Data* fresh = AllocData(nLength);
-    if (keepContent) std::memcpy(fresh->Chars(), d->Chars(), std::min<std::size_t>(nLength, static_cast<std::size_t>(d->length)));
+    if (keepContent)
+        std::memcpy(fresh->Chars(), d->Chars(), std::min<std::size_t>(nLength, static_cast<std::size_t>(d->length)));
     Release();
     m_pchData = fresh->Chars();
     return m_pchData;
@@ -239,7 +240,8 @@ std::size_t UnitsBefore(const WCHAR* text, bool stopAtNonAscii) noexcept {
         // Bytes of the first block before the text are not looked at.
         unsigned found = StopBytes(block, high) & (~0u << (address & 15));
         while (found == 0) found = StopBytes(++block, high);
-        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(found));
+        const std::uintptr_t end =
+            reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(found));
         return (end - address) / sizeof(WCHAR);
     }
 #endif

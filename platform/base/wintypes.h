@@ -26,7 +26,7 @@ using OLECHAR = WCHAR;
 
 using LPSTR = char*;
 using LPCSTR = const char*;
-using LPTSTR = char*;          // the program is built for 8-bit text
+using LPTSTR = char*;  // the program is built for 8-bit text
 using LPCTSTR = const char*;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;

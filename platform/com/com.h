@@ -13,7 +13,9 @@
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 
-inline constexpr HRESULT MakeHResult(std::uint32_t bits) noexcept { return static_cast<HRESULT>(bits); }
+inline constexpr HRESULT MakeHResult(std::uint32_t bits) noexcept {
+    return static_cast<HRESULT>(bits);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -48,9 +50,15 @@ using REFGUID = const GUID&;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
-inline constexpr bool IsEqualGUID(REFGUID a, REFGUID b) noexcept { return a == b; }
-inline constexpr bool IsEqualIID(REFIID a, REFIID b) noexcept { return a == b; }
-inline constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) noexcept { return a == b; }
+inline constexpr bool IsEqualGUID(REFGUID a, REFGUID b) noexcept {
+    return a == b;
+}
+inline constexpr bool IsEqualIID(REFIID a, REFIID b) noexcept {
+    return a == b;
+}
+inline constexpr bool IsEqualCLSID(REFCLSID a, REFCLSID b) noexcept {
+    return a == b;
+}
 
 inline constexpr GUID GUID_NULL{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 

@@ -117,11 +117,11 @@ enum class Key { Return, Escape };
 // the window's client area.
 class EventSink {
 public:
-    virtual void OnCloseRequested(WindowId window) = 0;   // the close button
+    virtual void OnCloseRequested(WindowId window) = 0;  // the close button
     virtual void OnKeyDown(WindowId window, Key key) = 0;
     virtual void OnDoubleClick(WindowId window, int x, int y) = 0;
     virtual void OnShowStateChanged(WindowId window, ShowState state) = 0;  // minimised or restored
-    virtual void OnPaint(WindowId window) = 0;  // the window wants its client area painted
+    virtual void OnPaint(WindowId window) = 0;                              // the window wants its client area painted
 
 protected:
     ~EventSink() = default;

@@ -64,7 +64,7 @@ class Discovery {
 public:
     void FirefoxRoot(const std::string& root) {
         const std::string iniPath = JoinPath(root, kProfilesIni);
-        struct stat info{};
+        struct stat info {};
         if (!StatExisting(iniPath, info) || !FirstVisit(info)) return;
 
         std::string text;
@@ -131,10 +131,10 @@ private:
     // file was looked for in every entry of a folder, so an entry that is no
     // folder at all is simply not a profile.
     void Database(const std::string& path, StoreFamily family, bool inListedFolder = false) {
-        struct stat info{};
+        struct stat info {};
         if (inListedFolder) {
             const std::string folder = path.substr(0, path.rfind('/'));
-            struct stat folderInfo{};
+            struct stat folderInfo {};
             if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
         }
         if (!StatExisting(path, info) || !FirstVisit(info)) return;
@@ -209,9 +209,12 @@ ProfilesIni ParseProfilesIni(std::string_view text, const std::string& iniDir) {
         const std::string_view key = Trim(line.substr(0, equals));
         const std::string_view value = Trim(line.substr(equals + 1));
         Section& section = sections.back();
-        if (key == "Path") section.path = std::string(value);
-        else if (key == "Name") section.profileName = std::string(value);
-        else if (key == "IsRelative") section.isRelative = value == "1";
+        if (key == "Path")
+            section.path = std::string(value);
+        else if (key == "Name")
+            section.profileName = std::string(value);
+        else if (key == "IsRelative")
+            section.isRelative = value == "1";
     }
 
     for (const Section& section : sections) {

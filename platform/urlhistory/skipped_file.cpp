@@ -13,8 +13,13 @@ namespace {
 
 void WriteLine(std::string_view path, std::string_view stopped, std::string_view reason) noexcept {
     const auto piece = [](std::string_view text) { return iovec{const_cast<char*>(text.data()), text.size()}; };
-    const std::array<iovec, 7> line{piece(base::ProgramName()), piece(": skipped history file "), piece(path),
-                                    piece(": "), piece(stopped), piece(reason), piece("\n")};
+    const std::array<iovec, 7> line{piece(base::ProgramName()),
+                                    piece(": skipped history file "),
+                                    piece(path),
+                                    piece(": "),
+                                    piece(stopped),
+                                    piece(reason),
+                                    piece("\n")};
     const ssize_t written = writev(STDERR_FILENO, line.data(), static_cast<int>(line.size()));
     static_cast<void>(written);  // nowhere to report that stderr is gone
 }

@@ -60,7 +60,7 @@ void RemoveLeftFolders(const std::string& parent) {
     }
     for (const std::string& name : gone) {
         const UniqueFd folder(openat(parentFd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info{};
+        struct stat info {};
         if (!folder.Valid() || fstat(folder.Get(), &info) != 0 || info.st_uid != geteuid()) continue;
         if (flock(folder.Get(), LOCK_EX | LOCK_NB) != 0) continue;
         base::RemoveFolderContents(folder.Get());
@@ -152,7 +152,7 @@ std::array<std::string, kFiles> SourcePaths(const std::string& database) {
 
 // The state of path, or false and an error text when it cannot be looked at.
 bool StateOf(const std::string& path, SourceState::File& state, std::string& error) {
-    struct stat info{};
+    struct stat info {};
     state = SourceState::File{};
     if (stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) return true;
@@ -196,7 +196,7 @@ CopyOutcome CopyDatabase(const std::string& database, const std::string& destina
             error = i == 0 ? ErrnoText() : sources[i] + ": " + ErrnoText();
             return CopyOutcome::Failed;
         }
-        struct stat opened{};
+        struct stat opened {};
         if (fstat(source.Get(), &opened) != 0) {
             error = ErrnoText();
             return CopyOutcome::Failed;

@@ -1,9 +1,9 @@
 // The URL history service behind CLSID_CUrlHistory: the service object, its
 // class factory, and the static object that registers the factory.
+#include "comobject.h"
 #include "history_snapshot.h"
 #include "hresult_from_exception.h"
 #include "stat_url_enumerator.h"
-#include "comobject.h"
 #include "urlhist.h"
 
 #include <new>

@@ -49,8 +49,9 @@ protected:
 };
 
 struct IUrlHistoryStg2 : IUrlHistoryStg {
-    STDMETHOD(AddUrlAndNotify)(LPCOLESTR pocsUrl, LPCOLESTR pocsTitle, DWORD dwFlags, BOOL fWriteHistory,
-                               IUnknown* poctNotify, IUnknown* punkISFolder) = 0;
+    STDMETHOD(AddUrlAndNotify)
+    (LPCOLESTR pocsUrl, LPCOLESTR pocsTitle, DWORD dwFlags, BOOL fWriteHistory, IUnknown* poctNotify,
+     IUnknown* punkISFolder) = 0;
     STDMETHOD(ClearHistory)() = 0;
 
 protected:

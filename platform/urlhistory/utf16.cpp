@@ -49,13 +49,17 @@ std::size_t Utf16FromUtf8(const char* text, std::size_t size, WCHAR* out) {
         std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
         std::uint32_t cp = 0;
-        if (InRange(lead, 0xC2, 0xDF)) { length = 2; cp = lead & 0x1Fu; }
-        else if (InRange(lead, 0xE0, 0xEF)) {
-            length = 3; cp = lead & 0x0Fu;
+        if (InRange(lead, 0xC2, 0xDF)) {
+            length = 2;
+            cp = lead & 0x1Fu;
+        } else if (InRange(lead, 0xE0, 0xEF)) {
+            length = 3;
+            cp = lead & 0x0Fu;
             if (lead == 0xE0) low = 0xA0;
             if (lead == 0xED) high = 0x9F;
         } else if (InRange(lead, 0xF0, 0xF4)) {
-            length = 4; cp = lead & 0x07u;
+            length = 4;
+            cp = lead & 0x07u;
             if (lead == 0xF0) low = 0x90;
             if (lead == 0xF4) high = 0x8F;
         }

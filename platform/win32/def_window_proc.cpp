@@ -8,7 +8,9 @@ using win32::WindowSystem;
 
 namespace {
 
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+    return WindowSystem::Instance();
+}
 
 // The nominal screen: the driver contract has no screen size, and nothing
 // the program does depends on it.
@@ -42,12 +44,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* window = System().Find(hwnd);
     if (window == nullptr) return 0;
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;  // the text was taken from CreateWindowEx already
+        case WM_NCCREATE: return TRUE;  // the text was taken from CreateWindowEx already
 
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
 
         case WM_SETTEXT: {
             const char* text = reinterpret_cast<const char*>(lParam);
@@ -57,15 +56,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_GETTEXT:
             return win32::CopyText(window->text, reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
-        case WM_GETTEXTLENGTH:
-            return static_cast<LRESULT>(window->text.size());
+        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(window->text.size());
 
-        case WM_SETICON:
-            return SetIcon(hwnd, *window, wParam, reinterpret_cast<HICON>(lParam));
-        case WM_GETICON:
-            return GetIcon(*window, wParam);
-        case WM_QUERYDRAGICON:
-            return reinterpret_cast<LRESULT>(window->windowClass->info.hIcon);
+        case WM_SETICON: return SetIcon(hwnd, *window, wParam, reinterpret_cast<HICON>(lParam));
+        case WM_GETICON: return GetIcon(*window, wParam);
+        case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(window->windowClass->info.hIcon);
 
         case WM_PAINT: {
             PAINTSTRUCT paint;
@@ -74,22 +69,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_ERASEBKGND:
-        case WM_ICONERASEBKGND:
-            return TRUE;  // the display paints the background itself
+        case WM_ICONERASEBKGND: return TRUE;  // the display paints the background itself
 
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_MINIMIZE:
-                    ShowWindow(hwnd, SW_MINIMIZE);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(hwnd, SW_RESTORE);
-                    break;
-                case SC_CLOSE:
-                    SendMessageA(hwnd, WM_CLOSE, 0, 0);
-                    break;
-                default:
-                    break;
+                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
+                default: break;
             }
             return 0;
 
@@ -98,8 +85,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (window->Child()) return SendMessageA(window->parent, WM_HELP, wParam, lParam);
             return 0;
 
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -141,17 +127,12 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-        case SM_CXSCREEN:
-            return kScreenWidth;
-        case SM_CYSCREEN:
-            return kScreenHeight;
+        case SM_CXSCREEN: return kScreenWidth;
+        case SM_CYSCREEN: return kScreenHeight;
         case SM_CXICON:
-        case SM_CYICON:
-            return 32;
+        case SM_CYICON: return 32;
         case SM_CXSMICON:
-        case SM_CYSMICON:
-            return 16;
-        default:
-            return 0;
+        case SM_CYSMICON: return 16;
+        default: return 0;
     }
 }

@@ -11,7 +11,9 @@ using win32::WindowSystem;
 
 namespace {
 
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+    return WindowSystem::Instance();
+}
 
 // The face and size a template without DS_SETFONT is laid out with.
 constexpr const char* kDefaultDialogFace = "MS Shell Dlg";
@@ -68,10 +70,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const DIALOG_TEMPLATE& dialogTemplat
     const LPCSTR className = dialogTemplate.windowClass != nullptr ? dialogTemplate.windowClass : WC_DIALOG;
     // The dialog is drawn in the font it was laid out with, and its controls too.
     win32::SetFontOfNextTopLevel(font.face, font.pointSize);
-    const HWND dialog = CreateWindowExA(dialogTemplate.exStyle, className,
-                                        dialogTemplate.title != nullptr ? dialogTemplate.title : "",
-                                        dialogTemplate.style & ~WS_VISIBLE, bounds.left, bounds.top, width,
-                                        height, owner, nullptr, instance, nullptr);
+    const HWND dialog = CreateWindowExA(
+        dialogTemplate.exStyle, className, dialogTemplate.title != nullptr ? dialogTemplate.title : "",
+        dialogTemplate.style & ~WS_VISIBLE, bounds.left, bounds.top, width, height, owner, nullptr, instance, nullptr);
     Window* window = System().Find(dialog);
     if (window == nullptr) return nullptr;
     if (!window->dialog) window->dialog = std::make_unique<win32::DialogState>();
@@ -82,10 +83,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const DIALOG_TEMPLATE& dialogTemplat
     for (WORD i = 0; i < dialogTemplate.cItems; ++i) {
         const DIALOG_ITEM_TEMPLATE& item = dialogTemplate.items[i];
         const RECT r = ToPixels(units, item.x, item.y, item.cx, item.cy);
-        const HWND control = CreateWindowExA(
-            item.exStyle, item.windowClass, item.title != nullptr ? item.title : "", item.style | WS_CHILD, r.left,
-            r.top, r.right - r.left, r.bottom - r.top, dialog,
-            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(item.id)), instance, const_cast<void*>(item.creationData));
+        const HWND control = CreateWindowExA(item.exStyle, item.windowClass, item.title != nullptr ? item.title : "",
+                                             item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                             dialog, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(item.id)),
+                                             instance, const_cast<void*>(item.creationData));
         if (control == nullptr) {
             DestroyWindow(dialog);
             return nullptr;
@@ -172,8 +173,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 
     switch (message) {
-        case WM_INITDIALOG:
-            return FALSE;
+        case WM_INITDIALOG: return FALSE;
 
         case WM_CLOSE:
             // The close button cancels the dialog, as its Cancel button would.
@@ -203,8 +203,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcA(dialog, message, wParam, lParam);
 }

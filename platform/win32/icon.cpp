@@ -20,8 +20,12 @@ std::optional<std::uint32_t> Read(Bytes bytes, std::size_t offset, std::size_t w
     for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
     return value;
 }
-std::optional<std::uint32_t> Word(Bytes bytes, std::size_t offset) { return Read(bytes, offset, 2); }
-std::optional<std::uint32_t> Dword(Bytes bytes, std::size_t offset) { return Read(bytes, offset, 4); }
+std::optional<std::uint32_t> Word(Bytes bytes, std::size_t offset) {
+    return Read(bytes, offset, 2);
+}
+std::optional<std::uint32_t> Dword(Bytes bytes, std::size_t offset) {
+    return Read(bytes, offset, 4);
+}
 
 struct DirectoryEntry {
     int width = 0;
@@ -89,15 +93,9 @@ std::optional<win32::Icon> DecodeImage(Bytes image) {
         for (std::uint32_t x = 0; x < *width; ++x) {
             std::uint32_t argb = 0;
             switch (bpp) {
-                case 1:
-                    argb = paletteColor((colorRow[x / 8] >> (7 - x % 8)) & 1u);
-                    break;
-                case 4:
-                    argb = paletteColor((colorRow[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu);
-                    break;
-                case 8:
-                    argb = paletteColor(colorRow[x]);
-                    break;
+                case 1: argb = paletteColor((colorRow[x / 8] >> (7 - x % 8)) & 1u); break;
+                case 4: argb = paletteColor((colorRow[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu); break;
+                case 8: argb = paletteColor(colorRow[x]); break;
                 case 24: {
                     const std::uint8_t* p = colorRow + 3 * x;
                     argb = (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
@@ -110,8 +108,7 @@ std::optional<win32::Icon> DecodeImage(Bytes image) {
                     anyAlpha = anyAlpha || p[3] != 0;
                     break;
                 }
-                default:
-                    break;
+                default: break;
             }
             icon.pixels[static_cast<std::size_t>(y) * *width + x] = argb;
         }

@@ -18,7 +18,9 @@ namespace win32 {
 
 namespace {
 
-display::Driver& Driver() { return WindowSystem::Instance().Driver(); }
+display::Driver& Driver() {
+    return WindowSystem::Instance().Driver();
+}
 
 std::string_view TextOf(LPCSTR text) {
     return text != nullptr ? std::string_view(text) : std::string_view();
@@ -43,44 +45,36 @@ std::string_view ListView::CellText(int row, int column) const {
 
 bool ListView::ValidSubItem(int subItem) const {
     if (subItem == 0) return true;
-    return subItem > 0 && std::any_of(m_columns.begin(), m_columns.end(), [&](const Column& c) { return c.subItem == subItem; });
+    return subItem > 0 &&
+           std::any_of(m_columns.begin(), m_columns.end(), [&](const Column& c) { return c.subItem == subItem; });
 }
 
 LRESULT ListView::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         switch (message) {
-            case LVM_GETITEMCOUNT:
-                return m_rows.Count();
+            case LVM_GETITEMCOUNT: return m_rows.Count();
             case LVM_INSERTCOLUMNA:
-                return lParam != 0 ? InsertColumn(static_cast<int>(wParam), *reinterpret_cast<const LVCOLUMNA*>(lParam)) : -1;
+                return lParam != 0 ? InsertColumn(static_cast<int>(wParam), *reinterpret_cast<const LVCOLUMNA*>(lParam))
+                                   : -1;
             case LVM_GETCOLUMNA:
                 return lParam != 0 && GetColumn(static_cast<int>(wParam), *reinterpret_cast<LVCOLUMNA*>(lParam));
             case LVM_GETCOLUMNWIDTH: {
                 const auto index = static_cast<std::size_t>(wParam);
                 return index < m_columns.size() ? m_columns[index].width : 0;
             }
-            case LVM_INSERTITEMA:
-                return lParam != 0 ? InsertItem(*reinterpret_cast<const LVITEMA*>(lParam)) : -1;
-            case LVM_SETITEMA:
-                return lParam != 0 && SetItem(*reinterpret_cast<const LVITEMA*>(lParam));
+            case LVM_INSERTITEMA: return lParam != 0 ? InsertItem(*reinterpret_cast<const LVITEMA*>(lParam)) : -1;
+            case LVM_SETITEMA: return lParam != 0 && SetItem(*reinterpret_cast<const LVITEMA*>(lParam));
             case LVM_SETITEMTEXTA:
                 return lParam != 0 && SetItemText(static_cast<int>(wParam), *reinterpret_cast<const LVITEMA*>(lParam));
-            case LVM_GETITEMA:
-                return lParam != 0 && GetItem(*reinterpret_cast<LVITEMA*>(lParam));
+            case LVM_GETITEMA: return lParam != 0 && GetItem(*reinterpret_cast<LVITEMA*>(lParam));
             case LVM_GETITEMTEXTA:
                 return lParam != 0 ? GetItemText(static_cast<int>(wParam), *reinterpret_cast<LVITEMA*>(lParam)) : 0;
-            case LVM_DELETEITEM:
-                return DeleteItem(static_cast<int>(wParam));
-            case LVM_DELETEALLITEMS:
-                return DeleteAllItems();
-            case LVM_SETITEMCOUNT:
-                return TRUE;  // a capacity hint; rows grow as they come
-            case LVM_GETHEADER:
-                return 0;  // the heading is the display's, not a window
-            case WM_LBUTTONDBLCLK:
-                return NotifyDoubleClick(hwnd, lParam);
-            default:
-                break;
+            case LVM_DELETEITEM: return DeleteItem(static_cast<int>(wParam));
+            case LVM_DELETEALLITEMS: return DeleteAllItems();
+            case LVM_SETITEMCOUNT: return TRUE;  // a capacity hint; rows grow as they come
+            case LVM_GETHEADER: return 0;        // the heading is the display's, not a window
+            case WM_LBUTTONDBLCLK: return NotifyDoubleClick(hwnd, lParam);
+            default: break;
         }
     } catch (const std::bad_alloc&) {
         // Out of memory while storing a text: the message fails as a whole.
@@ -99,7 +93,8 @@ LRESULT ListView::InsertColumn(int index, const LVCOLUMNA& column) {
     // A column shows its own sub-item: the one it names, else its position.
     added.subItem = (column.mask & LVCF_SUBITEM) ? std::max(0, column.iSubItem) : index;
     m_columns.insert(m_columns.begin() + index, added);
-    Driver().InsertColumn(m_id, index, display::ColumnDesc{added.heading, added.width, ColumnAlignmentOf(added.format)});
+    Driver().InsertColumn(m_id, index,
+                          display::ColumnDesc{added.heading, added.width, ColumnAlignmentOf(added.format)});
     return index;
 }
 

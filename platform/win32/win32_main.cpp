@@ -5,9 +5,9 @@
 #include "version_info.h"
 #include "windows.h"
 
+#include <malloc.h>
 #include <clocale>
 #include <cstdio>
-#include <malloc.h>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -13,7 +13,9 @@ using win32::WindowSystem;
 
 namespace {
 
-WindowSystem& System() { return WindowSystem::Instance(); }
+WindowSystem& System() {
+    return WindowSystem::Instance();
+}
 
 // Top-level windows without a size of their own get this one.
 constexpr int kDefaultWidth = 640;
@@ -151,7 +153,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     const display::WindowDesc desc = DescribeWindow(*window);
     const HWND hwnd = system.Add(std::move(window));
     Window& created = *system.Find(hwnd);
-    if (windowClass->kind == win32::ClassKind::ListView) created.listView = std::make_unique<win32::ListView>(win32::IdOf(hwnd));
+    if (windowClass->kind == win32::ClassKind::ListView)
+        created.listView = std::make_unique<win32::ListView>(win32::IdOf(hwnd));
     if (parentWindow != nullptr && child) parentWindow->children.push_back(hwnd);
 
     // The driver knows the window before its procedure sees a message, so
@@ -220,7 +223,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount) {
     if (buffer == nullptr || maxCount <= 0) return 0;
     buffer[0] = '\0';
-    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
@@ -235,15 +239,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
     const BOOL wasVisible = window->Visible() ? TRUE : FALSE;
     display::ShowState state = display::ShowState::Normal;
     switch (command) {
-        case SW_HIDE:
-            state = display::ShowState::Hidden;
-            break;
+        case SW_HIDE: state = display::ShowState::Hidden; break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
         case SW_SHOWMINNOACTIVE:
-        case SW_FORCEMINIMIZE:
-            state = display::ShowState::Minimized;
-            break;
+        case SW_FORCEMINIMIZE: state = display::ShowState::Minimized; break;
         case SW_SHOW:
         case SW_SHOWNOACTIVATE:
         case SW_SHOWNA:
@@ -330,22 +330,14 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     const Window* window = System().Find(hwnd);
     if (window == nullptr) return 0;
     switch (index) {
-        case GWLP_WNDPROC:
-            return reinterpret_cast<LONG_PTR>(window->proc);
-        case GWLP_HINSTANCE:
-            return reinterpret_cast<LONG_PTR>(window->instance);
-        case GWLP_HWNDPARENT:
-            return reinterpret_cast<LONG_PTR>(GetParent(hwnd));
-        case GWLP_ID:
-            return window->id;
-        case GWL_STYLE:
-            return static_cast<LONG_PTR>(window->style);
-        case GWL_EXSTYLE:
-            return static_cast<LONG_PTR>(window->exStyle);
-        case GWLP_USERDATA:
-            return window->userData;
-        default:
-            break;
+        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window->proc);
+        case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
+        case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(GetParent(hwnd));
+        case GWLP_ID: return window->id;
+        case GWL_STYLE: return static_cast<LONG_PTR>(window->style);
+        case GWL_EXSTYLE: return static_cast<LONG_PTR>(window->exStyle);
+        case GWLP_USERDATA: return window->userData;
+        default: break;
     }
     if (!ValidExtraIndex(*window, index)) return 0;
     LONG_PTR value = 0;
@@ -362,23 +354,12 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             if (value == 0) return 0;  // a window always has a procedure
             window->proc = reinterpret_cast<WNDPROC>(value);
             return old;
-        case GWLP_HINSTANCE:
-            window->instance = reinterpret_cast<HINSTANCE>(value);
-            return old;
-        case GWLP_ID:
-            window->id = value;
-            return old;
-        case GWL_STYLE:
-            window->style = static_cast<DWORD>(value);
-            return old;
-        case GWL_EXSTYLE:
-            window->exStyle = static_cast<DWORD>(value);
-            return old;
-        case GWLP_USERDATA:
-            window->userData = value;
-            return old;
-        default:
-            break;
+        case GWLP_HINSTANCE: window->instance = reinterpret_cast<HINSTANCE>(value); return old;
+        case GWLP_ID: window->id = value; return old;
+        case GWL_STYLE: window->style = static_cast<DWORD>(value); return old;
+        case GWL_EXSTYLE: window->exStyle = static_cast<DWORD>(value); return old;
+        case GWLP_USERDATA: window->userData = value; return old;
+        default: break;
     }
     if (!ValidExtraIndex(*window, index)) return 0;
     std::memcpy(window->extra.data() + index, &value, sizeof value);

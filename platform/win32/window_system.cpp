@@ -158,15 +158,9 @@ void WindowSystem::ChangeShowState(HWND hwnd, display::ShowState state, bool tel
     const bool wasVisible = window->Visible();
     const bool wasMinimized = window->Minimized();
     switch (state) {
-        case display::ShowState::Hidden:
-            window->style &= ~WS_VISIBLE;
-            break;
-        case display::ShowState::Normal:
-            window->style = (window->style | WS_VISIBLE) & ~WS_MINIMIZE;
-            break;
-        case display::ShowState::Minimized:
-            window->style |= WS_VISIBLE | WS_MINIMIZE;
-            break;
+        case display::ShowState::Hidden: window->style &= ~WS_VISIBLE; break;
+        case display::ShowState::Normal: window->style = (window->style | WS_VISIBLE) & ~WS_MINIMIZE; break;
+        case display::ShowState::Minimized: window->style |= WS_VISIBLE | WS_MINIMIZE; break;
     }
     const bool visible = window->Visible();
     const bool minimized = window->Minimized();
@@ -259,7 +253,8 @@ void WindowSystem::OnKeyDown(display::WindowId window, display::Key key) {
 }
 
 void WindowSystem::OnDoubleClick(display::WindowId window, int x, int y) {
-    SendMessageA(HandleOf(window), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    SendMessageA(HandleOf(window), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 void WindowSystem::OnShowStateChanged(display::WindowId window, display::ShowState state) {

@@ -94,10 +94,18 @@ using LPNMHDR = NMHDR*;
 
 // ---- Word packing and integer resources ----------------------------------
 
-inline constexpr WORD LOWORD(DWORD_PTR v) noexcept { return static_cast<WORD>(v & 0xFFFFu); }
-inline constexpr WORD HIWORD(DWORD_PTR v) noexcept { return static_cast<WORD>((v >> 16) & 0xFFFFu); }
-inline constexpr BYTE LOBYTE(DWORD_PTR v) noexcept { return static_cast<BYTE>(v & 0xFFu); }
-inline constexpr BYTE HIBYTE(DWORD_PTR v) noexcept { return static_cast<BYTE>((v >> 8) & 0xFFu); }
+inline constexpr WORD LOWORD(DWORD_PTR v) noexcept {
+    return static_cast<WORD>(v & 0xFFFFu);
+}
+inline constexpr WORD HIWORD(DWORD_PTR v) noexcept {
+    return static_cast<WORD>((v >> 16) & 0xFFFFu);
+}
+inline constexpr BYTE LOBYTE(DWORD_PTR v) noexcept {
+    return static_cast<BYTE>(v & 0xFFu);
+}
+inline constexpr BYTE HIBYTE(DWORD_PTR v) noexcept {
+    return static_cast<BYTE>((v >> 8) & 0xFFu);
+}
 inline constexpr LONG MAKELONG(WORD low, WORD high) noexcept {
     return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
@@ -108,14 +116,20 @@ inline constexpr LPARAM MAKELPARAM(WORD low, WORD high) noexcept {
     return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(low, high)));
 }
 // Signed client coordinates packed in a mouse message's lParam.
-inline constexpr int GET_X_LPARAM(LPARAM lp) noexcept { return static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp))); }
-inline constexpr int GET_Y_LPARAM(LPARAM lp) noexcept { return static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))); }
+inline constexpr int GET_X_LPARAM(LPARAM lp) noexcept {
+    return static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)));
+}
+inline constexpr int GET_Y_LPARAM(LPARAM lp) noexcept {
+    return static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp)));
+}
 
 // A resource name is either a string or a 16-bit id carried in the pointer.
 inline LPSTR MAKEINTRESOURCEA(ULONG_PTR id) noexcept {
     return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id)));
 }
-inline LPSTR MAKEINTRESOURCE(ULONG_PTR id) noexcept { return MAKEINTRESOURCEA(id); }
+inline LPSTR MAKEINTRESOURCE(ULONG_PTR id) noexcept {
+    return MAKEINTRESOURCEA(id);
+}
 inline bool IS_INTRESOURCE(const void* name) noexcept {
     return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0;
 }
@@ -258,30 +272,28 @@ inline constexpr int CW_USEDEFAULT = INT_MIN;
 // ---- Windows ----------------------------------------------------------------
 
 ATOM RegisterClassA(const WNDCLASSA* wc);
-inline ATOM RegisterClass(const WNDCLASSA* wc) { return RegisterClassA(wc); }
+inline ATOM RegisterClass(const WNDCLASSA* wc) {
+    return RegisterClassA(wc);
+}
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* wc);
 inline BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASSA* wc) {
     return GetClassInfoA(instance, className, wc);
 }
 
 // For a child window, `menu` carries the control id.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                           int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                           LPVOID param) {
-    return CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent, menu,
-                           instance, param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+inline HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                           int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    return CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent, menu, instance, param);
 }
-inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu,
-                           instance, param);
+inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
 }
-inline HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                         int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    return CreateWindowA(className, windowName, style, x, y, width, height, parent, menu, instance,
-                         param);
+inline HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                         HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    return CreateWindowA(className, windowName, style, x, y, width, height, parent, menu, instance, param);
 }
 
 BOOL DestroyWindow(HWND hwnd);
@@ -291,14 +303,18 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
-inline BOOL SetWindowText(HWND hwnd, LPCSTR text) { return SetWindowTextA(hwnd, text); }
+inline BOOL SetWindowText(HWND hwnd, LPCSTR text) {
+    return SetWindowTextA(hwnd, text);
+}
 // Copies at most maxCount - 1 bytes and a NUL; returns the bytes copied.
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount);
 inline int GetWindowText(HWND hwnd, LPSTR buffer, int maxCount) {
     return GetWindowTextA(hwnd, buffer, maxCount);
 }
 int GetWindowTextLengthA(HWND hwnd);
-inline int GetWindowTextLength(HWND hwnd) { return GetWindowTextLengthA(hwnd); }
+inline int GetWindowTextLength(HWND hwnd) {
+    return GetWindowTextLengthA(hwnd);
+}
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -344,18 +360,26 @@ inline constexpr int DWLP_USER = DWLP_DLGPROC + static_cast<int>(sizeof(DLGPROC)
 inline constexpr int DLGWINDOWEXTRA = DWLP_USER + static_cast<int>(sizeof(LONG_PTR));
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
-inline LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return GetWindowLongPtrA(hwnd, index); }
+inline LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+    return GetWindowLongPtrA(hwnd, index);
+}
 // Returns the previous value.
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 inline LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     return SetWindowLongPtrA(hwnd, index, value);
 }
-inline LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrA(hwnd, index)); }
-inline LONG GetWindowLong(HWND hwnd, int index) { return GetWindowLongA(hwnd, index); }
+inline LONG GetWindowLongA(HWND hwnd, int index) {
+    return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
+}
+inline LONG GetWindowLong(HWND hwnd, int index) {
+    return GetWindowLongA(hwnd, index);
+}
 inline LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
 }
-inline LONG SetWindowLong(HWND hwnd, int index, LONG value) { return SetWindowLongA(hwnd, index, value); }
+inline LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+    return SetWindowLongA(hwnd, index, value);
+}
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 inline LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -398,7 +422,9 @@ inline BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UI
 }
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
-inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
+inline LRESULT DispatchMessage(const MSG* msg) {
+    return DispatchMessageA(msg);
+}
 
 // ---- Message hooks -------------------------------------------------------------
 // A thread's hooks see every message sent (SendMessage, not posted) to a window
@@ -498,7 +524,7 @@ struct DIALOG_TEMPLATE {
     LPCSTR menu;         // nullptr: none
     LPCSTR windowClass;  // nullptr: the dialog class
     LPCSTR title;
-    WORD pointsize;      // with typeface, used when style has DS_SETFONT
+    WORD pointsize;  // with typeface, used when style has DS_SETFONT
     WORD weight;
     BYTE italic;
     BYTE charset;
@@ -510,16 +536,15 @@ struct DIALOG_TEMPLATE {
 // Creates the dialog from the RT_DIALOG resource, sends WM_INITDIALOG, runs the
 // modal loop until EndDialog, destroys the dialog and returns EndDialog's
 // result; -1 when the template is missing.
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc,
-                        LPARAM initParam);
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc, LPARAM initParam);
 inline INT_PTR DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc,
                               LPARAM initParam) {
     return DialogBoxParamA(instance, templateName, parent, dialogProc, initParam);
 }
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DIALOG_TEMPLATE* dialogTemplate, HWND parent,
                                 DLGPROC dialogProc, LPARAM initParam);
-inline INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DIALOG_TEMPLATE* dialogTemplate,
-                                      HWND parent, DLGPROC dialogProc, LPARAM initParam) {
+inline INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DIALOG_TEMPLATE* dialogTemplate, HWND parent,
+                                      DLGPROC dialogProc, LPARAM initParam) {
     return DialogBoxIndirectParamA(instance, dialogTemplate, parent, dialogProc, initParam);
 }
 BOOL EndDialog(HWND dialog, INT_PTR result);
@@ -576,7 +601,9 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 // Loads the image of the RT_GROUP_ICON resource closest to SM_CXICON x SM_CYICON.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadIconA(instance, name); }
+inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+    return LoadIconA(instance, name);
+}
 BOOL DestroyIcon(HICON icon);
 
 inline constexpr int SM_CXSCREEN = 0;
@@ -621,7 +648,9 @@ struct VERSION_INFO {
 
 // The one module of the process, whatever the name (NULL included).
 HMODULE GetModuleHandleA(LPCSTR moduleName);
-inline HMODULE GetModuleHandle(LPCSTR moduleName) { return GetModuleHandleA(moduleName); }
+inline HMODULE GetModuleHandle(LPCSTR moduleName) {
+    return GetModuleHandleA(moduleName);
+}
 // Names and types are strings (compared case-insensitively) or integer ids.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 inline HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {

@@ -106,8 +106,8 @@ TEST(AfxDateTime, EdgesOfTheRange) {
 // the C library's local time for every second, across daylight-saving
 // changes, half-hour zones and a change of TZ.
 TEST(AfxDateTime, AgreesWithTheCLibraryAcrossOffsetChanges) {
-    const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "America/St_Johns",
-                           "Asia/Kolkata", "UTC"};
+    const char* zones[] = {"Europe/Berlin",    "America/New_York", "Australia/Lord_Howe",
+                           "America/St_Johns", "Asia/Kolkata",     "UTC"};
     for (const char* tz : zones) {
         SCOPED_TRACE(tz);
         ScopedTimeZone zone(tz);
@@ -162,8 +162,8 @@ TEST(AfxDateTime, FollowsEveryChangeOfTZ) {
 TEST(AfxDateTime, DigitConversionsMatchStrftime) {
     ScopedTimeZone zone("UTC");
     const COleDateTime dt(FromUnixSeconds(946782245));  // 2000-01-02 03:04:05 UTC
-    const char* patterns[] = {"%X %x", "%H%M%S", "%d/%m/%y", "100%% %X", "%Y-%m-%d", "%a %b %e", "%j %U", "%",
-                              "plain", "%x%X%x"};
+    const char* patterns[] = {"%X %x",    "%H%M%S", "%d/%m/%y", "100%% %X", "%Y-%m-%d",
+                              "%a %b %e", "%j %U",  "%",        "plain",    "%x%X%x"};
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
         const std::time_t t = 946782245;

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,8 +86,10 @@ TEST_F(AfxFile, CreateWritesExactlyTheBytesGivenAndEmptiesAnOldFile) {
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = m_dir / "history.txt";
-        if (c.existing != nullptr) WriteFile(path, c.existing);
-        else fs::remove(path);
+        if (c.existing != nullptr)
+            WriteFile(path, c.existing);
+        else
+            fs::remove(path);
 
         CFile file;
         CFileException error;

@@ -4,19 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <dlfcn.h>
 #include <functional>
 #include <optional>
-#include <pwd.h>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -104,7 +104,8 @@ TEST_F(AfxReplaceFile, TheTargetChangesOnlyWhenTheFileIsComplete) {
         const std::vector<std::string> during = Entries();
         ASSERT_EQ(during.size(), 2u);  // the target and the new file beside it
         EXPECT_EQ(during[0].rfind(".history.txt.", 0), 0u) << during[0];
-        EXPECT_EQ(Status(InDir(during[0])).st_mode & 0777, 0640u) << "the new file has the target's permissions at once";
+        EXPECT_EQ(Status(InDir(during[0])).st_mode & 0777, 0640u)
+            << "the new file has the target's permissions at once";
         file.Close();
     }
     EXPECT_EQ(Content(), "new\r\n");
@@ -123,7 +124,8 @@ TEST_F(AfxReplaceFile, ALargeSaveArrivesWholeAndInOrder) {
         CReplaceFile file;
         ASSERT_TRUE(file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite));
         for (int line = 0; expected.size() < 20u * 1024 * 1024; ++line) {
-            const std::string text = "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 97), 'x') + "\r\n";
+            const std::string text =
+                "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 97), 'x') + "\r\n";
             file.Write(text.data(), static_cast<UINT>(text.size()));
             expected += text;
         }
@@ -181,8 +183,8 @@ TEST_F(AfxReplaceFile, ANewFileGetsTheUsualPermissions) {
 struct LinkCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link -> its text; "@" stands for the test's folder
-    std::string written;  // the file that receives the new content
-    bool existed;         // it had content (mode 0640) before
+    std::string written;                                     // the file that receives the new content
+    bool existed;                                            // it had content (mode 0640) before
 };
 
 TEST_F(AfxReplaceFile, TheUsersOwnLinksAreFollowedAndStayLinks) {

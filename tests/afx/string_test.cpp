@@ -19,10 +19,14 @@ TEST(AfxString, WideTextBecomesUtf8WithLengthInBytes) {
     const char16_t highAtEnd[] = {u'x', 0xD83D, 0};
     const Case cases[] = {
         {"ASCII", u"https://example.org/?q=1", "https://example.org/?q=1"},
-        {"Latin-1", u"caf\u00e9 \u00fcber", "caf\xC3\xA9 \xC3\xBC" "ber"},
+        {"Latin-1", u"caf\u00e9 \u00fcber",
+         "caf\xC3\xA9 \xC3\xBC"
+         "ber"},
         {"CJK", u"\u6771\u4eac", "\xE6\x9D\xB1\xE4\xBA\xAC"},
         {"surrogate pair (emoji)", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
-        {"unpaired high surrogate", unpairedHigh, "a\xEF\xBF\xBD" "b"},
+        {"unpaired high surrogate", unpairedHigh,
+         "a\xEF\xBF\xBD"
+         "b"},
         {"unpaired low surrogate", unpairedLow, "\xEF\xBF\xBD"},
         {"high surrogate at the end", highAtEnd, "x\xEF\xBF\xBD"},
         {"empty", u"", ""},

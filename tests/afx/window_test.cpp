@@ -38,8 +38,24 @@ const DIALOG_ITEM_TEMPLATE kTestItems[] = {
     {0, 0, WS_CHILD | WS_VISIBLE | LVS_REPORT, 5, 5, 300, 150, IDC_TEST_LIST, WC_LISTVIEW, "", nullptr, 0},
 };
 const DIALOG_TEMPLATE kTestDialog = {
-    false, 0, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 320, 170, nullptr, nullptr,
-    "Test dialog", 8, 400, 0, 0, "MS Shell Dlg", kTestItems, 1,
+    false,
+    0,
+    0,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+    0,
+    0,
+    320,
+    170,
+    nullptr,
+    nullptr,
+    "Test dialog",
+    8,
+    400,
+    0,
+    0,
+    "MS Shell Dlg",
+    kTestItems,
+    1,
 };
 
 // A version block whose InternalName names the program: the application's
@@ -137,8 +153,10 @@ TEST_F(AfxWindow, MessagesFindTheMostDerivedEntryThenTheBasesAndElseTheOldProced
         wnd.calls.clear();
         m_recorder.Clear();
         EXPECT_EQ(::SendMessage(hWnd, c.message, 0, 0), c.result);
-        if (c.handler != nullptr) EXPECT_EQ(wnd.calls, std::vector<std::string>{c.handler});
-        else EXPECT_TRUE(wnd.calls.empty());
+        if (c.handler != nullptr)
+            EXPECT_EQ(wnd.calls, std::vector<std::string>{c.handler});
+        else
+            EXPECT_TRUE(wnd.calls.empty());
         EXPECT_EQ(ClassProcedureSaw(c.message), c.reachesClassProcedure);
     }
 
@@ -338,7 +356,8 @@ TEST_F(AfxWindow, DoModalRunsOnInitDialogOnTheObjectAndEndsWithCancel) {
         void (*end)(HeadlessDriver& driver, HWND dialog);
     } cases[] = {
         {"close button", [](HeadlessDriver& d, HWND h) { d.QueueClose(reinterpret_cast<display::WindowId>(h)); }},
-        {"Escape", [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), display::Key::Escape); }},
+        {"Escape",
+         [](HeadlessDriver& d, HWND h) { d.QueueKey(reinterpret_cast<display::WindowId>(h), display::Key::Escape); }},
     };
     // The dialog must end by the input, not by the driver closing an idle
     // dialog: an idle step that would run first stays unused.
@@ -409,7 +428,9 @@ TEST_F(AfxWindow, CommandRoutesFromTheDialogToTheApplication) {
         const std::size_t before = Boxes().size();
         std::unique_ptr<CWinApp> app = c.appMapsHelp ? std::make_unique<CHelpApp>() : std::make_unique<CWinApp>();
         CTestDlg dlg;
-        dlg.onInit = [&](CTestDlg& self) { self.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.command), 0), 0); };
+        dlg.onInit = [&](CTestDlg& self) {
+            self.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.command), 0), 0);
+        };
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(dlg.ownCommands, c.ownCommands);
         ASSERT_EQ(Boxes().size(), before + c.helpBoxes);
@@ -493,7 +514,7 @@ TEST_F(AfxWindow, ExceptionEscapingOnInitDialogLeavesTheDialogRunning) {
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Failed to fill the list");
     EXPECT_EQ(Boxes()[0].owner, reinterpret_cast<display::WindowId>(hDlg));  // the main window owns it
-    EXPECT_EQ(app.m_pMainWnd, nullptr);  // cleared when the main window went
+    EXPECT_EQ(app.m_pMainWnd, nullptr);                                      // cleared when the main window went
 }
 
 // ---- Message boxes ------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-#include "VelmoraApp.h"
 #include "Resources.h"
+#include "VelmoraApp.h"
 #include "VelmoraDlg.h"
 #include "headless_display.h"
 #include "resource.h"
@@ -79,7 +79,9 @@ TEST_F(AppDialog, ShowsTheCollectedEntriesNewestFirst) {
 
     EXPECT_EQ(m_seen.caption, "Velmora - Double click the list to save to history.txt");
     const Rows expected = {
-        {"\xC3\x87" "a \xE2\x80\x94 C", "https://c.example/caf\xC3\xA9", "00:00:07 01/02/24"},
+        {"\xC3\x87"
+         "a \xE2\x80\x94 C",
+         "https://c.example/caf\xC3\xA9", "00:00:07 01/02/24"},
         {"", "https://b.example/", "01:00:06 01/01/24"},  // an empty title still has its row
         {"Alpha", "https://a.example/", "00:00:05 01/01/24"},
     };
@@ -142,7 +144,10 @@ TEST_F(AppDialog, InitInstanceReturnsFalseHoweverTheDialogEnds) {
         EXPECT_EQ(RunApp({}, [&](Seen& seen) { EndDialog(seen.dialog, ending); }), FALSE);
     }
     // Closed by the user: Escape, and the close button.
-    EXPECT_EQ(RunApp({}, [&](Seen& seen) { m_driver->QueueKey(reinterpret_cast<display::WindowId>(seen.dialog), display::Key::Escape); }),
+    EXPECT_EQ(RunApp({},
+                     [&](Seen& seen) {
+                         m_driver->QueueKey(reinterpret_cast<display::WindowId>(seen.dialog), display::Key::Escape);
+                     }),
               FALSE);
     EXPECT_EQ(RunApp({}, [&](Seen& seen) { m_driver->QueueClose(reinterpret_cast<display::WindowId>(seen.dialog)); }),
               FALSE);

@@ -39,7 +39,8 @@ protected:
     void FirefoxProfile(const std::vector<fixture::Row>& rows) {
         fixture::WriteFile(m_home.InHome(".mozilla/firefox/profiles.ini"),
                            "[Profile0]\nName=default\nIsRelative=1\nPath=abcd.default\n");
-        fixture::WriteStore(fixture::Browser::Firefox, m_home.InHome(".mozilla/firefox/abcd.default/places.sqlite"), rows);
+        fixture::WriteStore(fixture::Browser::Firefox, m_home.InHome(".mozilla/firefox/abcd.default/places.sqlite"),
+                            rows);
     }
 
     fixture::ScratchHome m_home;

@@ -59,7 +59,8 @@ DWORD Register(int id) {
 
 int CreatedId() {
     IThingPtr thing;
-    const HRESULT hr = CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, kIThing, reinterpret_cast<void**>(&thing));
+    const HRESULT hr =
+        CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, kIThing, reinterpret_cast<void**>(&thing));
     return SUCCEEDED(hr) ? thing->Id() : -1;
 }
 

@@ -33,12 +33,8 @@ struct Event {
 class RecordingSink final : public EventSink {
 public:
     void OnCloseRequested(WindowId window) override { Record({Event::Kind::Close, window}); }
-    void OnKeyDown(WindowId window, Key key) override {
-        Record({Event::Kind::KeyDown, window, key});
-    }
-    void OnDoubleClick(WindowId window, int x, int y) override {
-        Record({Event::Kind::DoubleClick, window, {}, x, y});
-    }
+    void OnKeyDown(WindowId window, Key key) override { Record({Event::Kind::KeyDown, window, key}); }
+    void OnDoubleClick(WindowId window, int x, int y) override { Record({Event::Kind::DoubleClick, window, {}, x, y}); }
     void OnShowStateChanged(WindowId window, ShowState state) override {
         Record({Event::Kind::ShowState, window, {}, 0, 0, state});
     }
@@ -138,8 +134,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             const int number = rows.RowCount();
             rows.rows.insert(rows.rows.begin(), {"Title " + std::to_string(number),
-                                                 "https://example.org/" + std::to_string(number),
-                                                 "12:00:00 01/02/24"});
+                                                 "https://example.org/" + std::to_string(number), "12:00:00 01/02/24"});
             driver->RowsInserted(kList, 0, 1);
         }
     }

@@ -172,9 +172,8 @@ TEST_F(DisplayQtListModelTester, ColumnsInserted) {
     // The tester checks for rows that the data around an insert stays where
     // it was; the same holds for columns.
     QVariant cellAfter;
-    QObject::connect(m_model, &QAbstractItemModel::columnsAboutToBeInserted, [&](const QModelIndex&, int first, int) {
-        cellAfter = m_model->index(0, first).data();
-    });
+    QObject::connect(m_model, &QAbstractItemModel::columnsAboutToBeInserted,
+                     [&](const QModelIndex&, int first, int) { cellAfter = m_model->index(0, first).data(); });
     QObject::connect(m_model, &QAbstractItemModel::columnsInserted, [&](const QModelIndex&, int, int last) {
         EXPECT_EQ(m_model->index(0, last + 1).data(), cellAfter) << "the column that was at the insert";
     });

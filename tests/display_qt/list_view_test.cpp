@@ -8,8 +8,8 @@
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QScrollBar>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QToolTip>
 
 #include <algorithm>
@@ -106,8 +106,7 @@ TEST_F(DisplayQtListView, ColumnFormatsAlignHeadingAndCells) {
     for (int column = 0; column < 3; ++column) {
         const Case& expected = cases[2 - column];
         SCOPED_TRACE(column);
-        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
-                  expected.alignment.toInt());
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), expected.alignment.toInt());
         EXPECT_EQ(model->data(model->index(0, column), Qt::TextAlignmentRole).toInt(), expected.alignment.toInt());
     }
 }
@@ -116,7 +115,9 @@ TEST_F(DisplayQtListView, VisibleRowsShowTheWindowSystemsTexts) {
     QTableView* list = ShowList(50);
     ASSERT_NE(list, nullptr);
     rows.rows[1][0] = "Line one\nline two\ttabbed";
-    rows.rows[2][0] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC";
+    rows.rows[2][0] =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC";
     driver->RowsChanged(kList, 1, 2);
     ProcessEvents();
     const QAbstractItemModel* model = list->model();
@@ -334,12 +335,12 @@ TEST_F(DisplayQtListView, FocusRectangleMarksTheCurrentRowAlsoWhenItIsNotSelecte
 TEST_F(DisplayQtListView, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfView) {
     const std::string longTitle =
         "A page title far too long for its column, cut short with an ellipsis at its end - Example";
-    const std::string longUrl = "https://www.example.org/a/path/long/enough/to/be/cut/short/in/the/Url/column/of/the/list";
+    const std::string longUrl =
+        "https://www.example.org/a/path/long/enough/to/be/cut/short/in/the/Url/column/of/the/list";
     // The program's list: 369 dialog units wide, 553 pixels.
     CreateDialog(false);
     CreateList(Rect{10, 10, 10 + 553, 10 + 280});
-    rows.rows = {{longTitle, "https://a.example/", "12:00:00 01/02/24"},
-                 {"Short", longUrl, "12:00:00 01/02/24"}};
+    rows.rows = {{longTitle, "https://a.example/", "12:00:00 01/02/24"}, {"Short", longUrl, "12:00:00 01/02/24"}};
     driver->RowsInserted(kList, 0, 2);
     driver->SetShowState(kDialog, ShowState::Normal);
     ProcessEvents();

@@ -64,17 +64,16 @@ const auto kAskFontUnits = [](Driver& driver) { driver.DialogFontUnits("MS Sans 
 
 INSTANTIATE_TEST_SUITE_P(
     WithoutDisplay, DisplayQtNoDisplay,
-    ::testing::Values(
-        NoDisplayCase{"no DISPLAY, Qt's default platform", nullptr, nullptr, kOpenWindow,
-                      "no display \\(DISPLAY is not set\\)"},
-        NoDisplayCase{"no DISPLAY, X11 asked for", "xcb", nullptr, kShowMessageBox,
-                      "no display \\(DISPLAY is not set\\)"},
-        NoDisplayCase{"no DISPLAY, Wayland then X11", "wayland;xcb", "", kAskFontUnits,
-                      "no display \\(DISPLAY is not set\\)"},
-        NoDisplayCase{"a display that is not there", "xcb", ":4711", kOpenWindow,
-                      "could not connect to display :4711"},
-        NoDisplayCase{"no such platform", "nosuchplatform", nullptr, kOpenWindow,
-                      "Could not find the Qt platform plugin \"nosuchplatform\"[^\n]*"}),
+    ::testing::Values(NoDisplayCase{"no DISPLAY, Qt's default platform", nullptr, nullptr, kOpenWindow,
+                                    "no display \\(DISPLAY is not set\\)"},
+                      NoDisplayCase{"no DISPLAY, X11 asked for", "xcb", nullptr, kShowMessageBox,
+                                    "no display \\(DISPLAY is not set\\)"},
+                      NoDisplayCase{"no DISPLAY, Wayland then X11", "wayland;xcb", "", kAskFontUnits,
+                                    "no display \\(DISPLAY is not set\\)"},
+                      NoDisplayCase{"a display that is not there", "xcb", ":4711", kOpenWindow,
+                                    "could not connect to display :4711"},
+                      NoDisplayCase{"no such platform", "nosuchplatform", nullptr, kOpenWindow,
+                                    "Could not find the Qt platform plugin \"nosuchplatform\"[^\n]*"}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& param) { return "Case" + std::to_string(param.index); });
 
 // The same instant formatted as the program formats its dates.

@@ -9,10 +9,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTableView>
 #include <QWindow>
 
 #include <algorithm>
@@ -130,9 +130,10 @@ TEST_F(DisplayQtWindow, IconGetsTheOtherSizesOfTheInstalledApplicationIcon) {
     ASSERT_TRUE(hicolor.mkpath("."));
     QFile index(hicolor.filePath("index.theme"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,48x48/apps,256x256/apps\n\n"
-                "[32x32/apps]\nSize=32\nType=Fixed\n\n[48x48/apps]\nSize=48\nType=Fixed\n\n"
-                "[256x256/apps]\nSize=256\nType=Fixed\n");
+    index.write(
+        "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,48x48/apps,256x256/apps\n\n"
+        "[32x32/apps]\nSize=32\nType=Fixed\n\n[48x48/apps]\nSize=48\nType=Fixed\n\n"
+        "[256x256/apps]\nSize=256\nType=Fixed\n");
     index.close();
     for (int size : {32, 48, 256}) {
         const QString folder = QString("%1x%1/apps").arg(size);

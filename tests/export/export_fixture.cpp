@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 DialogRun RunDialog(const std::vector<Row>& rows, const std::function<void(DialogRun&)>& whileOpen) {
     SetDisplayDriver(std::make_unique<display::HeadlessDriver>());
     display::HeadlessDriver* driver = display::HeadlessDriver::Instance();

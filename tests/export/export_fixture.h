@@ -21,7 +21,7 @@ struct DialogRun {
     HWND dialog = nullptr;
     HWND list = nullptr;
     std::vector<display::MessageBoxRequest> boxes;  // shown while it was open
-    bool openAfterwards = false;  // still open once whileOpen was done
+    bool openAfterwards = false;                    // still open once whileOpen was done
     int rowsAfterwards = -1;
 };
 

@@ -6,11 +6,11 @@
 #include "scratch.h"
 #include "scripted_history.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -22,18 +22,19 @@ constexpr ULONGLONG k2024 = 133485408000000000ULL;  // 2024-01-01 00:00:00 UTC
 TEST(ExportRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
     const fixture::ScopedTimeZone zone("UTC");
     fixture::ScratchWorkingDirectory dir;
-    ScriptedHistoryService service(HistoryScript{.records = {
-                                                     {u"https://first.example/", u"First", k2024, k2024, 0},
-                                                     {u"https://second.example/", u"", k2024 + 61 * kTicksPerSecond,
-                                                      k2024, 0},
-                                                 }});
+    ScriptedHistoryService service(
+        HistoryScript{.records = {
+                          {u"https://first.example/", u"First", k2024, k2024, 0},
+                          {u"https://second.example/", u"", k2024 + 61 * kTicksPerSecond, k2024, 0},
+                      }});
     SetDisplayDriver(display::CreateDriver());
 
     std::vector<std::string> saved;
     QTimer::singleShot(0, [&] {
         const HWND dialog = AfxGetMainWnd()->m_hWnd;
         const HWND list = GetDlgItem(dialog, IDC_HISTORY_LIST);
-        auto* view = qobject_cast<QAbstractItemView*>(display::qt::FindWidget(reinterpret_cast<display::WindowId>(list)));
+        auto* view =
+            qobject_cast<QAbstractItemView*>(display::qt::FindWidget(reinterpret_cast<display::WindowId>(list)));
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
         ASSERT_EQ(view->model()->rowCount(), 2);

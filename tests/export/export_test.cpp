@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <optional>
 #include <pwd.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,15 +22,21 @@ struct RecordCase {
 
 const std::vector<RecordCase>& RecordCases() {
     static const std::vector<RecordCase> cases = {
-        {"a two-byte title is written", {"\xC3\xA9", "https://e.example/", "10:00:00 01/02/24"},
+        {"a two-byte title is written",
+         {"\xC3\xA9", "https://e.example/", "10:00:00 01/02/24"},
          "\xC3\xA9\r\nhttps://e.example/\r\n10:00:00 01/02/24\r\n\r\n"},
-        {"an empty title is left out", {"", "https://empty.example/", "11:00:00 01/02/24"},
+        {"an empty title is left out",
+         {"", "https://empty.example/", "11:00:00 01/02/24"},
          "https://empty.example/\r\n11:00:00 01/02/24\r\n\r\n"},
-        {"a one-byte title is left out", {"x", "https://x.example/", "12:00:00 01/02/24"},
+        {"a one-byte title is left out",
+         {"x", "https://x.example/", "12:00:00 01/02/24"},
          "https://x.example/\r\n12:00:00 01/02/24\r\n\r\n"},
         {"an empty URL keeps its line", {"No URL", "", "13:00:00 01/02/24"}, "No URL\r\n\r\n13:00:00 01/02/24\r\n\r\n"},
-        {"an empty date keeps its line", {"No date", "https://d.example/", ""}, "No date\r\nhttps://d.example/\r\n\r\n\r\n"},
-        {"CR and LF inside a title are written unchanged", {"a\r\nb\nc\r", "https://crlf.example/", "14:00:00 01/02/24"},
+        {"an empty date keeps its line",
+         {"No date", "https://d.example/", ""},
+         "No date\r\nhttps://d.example/\r\n\r\n\r\n"},
+        {"CR and LF inside a title are written unchanged",
+         {"a\r\nb\nc\r", "https://crlf.example/", "14:00:00 01/02/24"},
          "a\r\nb\nc\r\r\nhttps://crlf.example/\r\n14:00:00 01/02/24\r\n\r\n"},
     };
     return cases;
@@ -103,8 +109,8 @@ const std::string kOldContent = "old history\r\nkept byte for byte\r\n\r\n";
 std::vector<Row> ManyRows(int count) {
     std::vector<Row> rows;
     for (int i = 0; i < count; ++i)
-        rows.push_back({"Title " + std::to_string(i), "https://many.example/" + std::to_string(i) + std::string(100, 'p'),
-                        "10:00:00 01/02/24"});
+        rows.push_back({"Title " + std::to_string(i),
+                        "https://many.example/" + std::to_string(i) + std::string(100, 'p'), "10:00:00 01/02/24"});
     return rows;
 }
 
@@ -114,7 +120,8 @@ std::vector<Row> ManyRows(int count) {
 // can report them as its exit status.
 int CheckFailedSave(const DialogRun& run, const std::string& path, const char* reason, int expectedRows) {
     int problems = 0;
-    for (const auto& box : run.boxes) std::fprintf(stderr, "message box: [%s] %s\n", box.caption.c_str(), box.text.c_str());
+    for (const auto& box : run.boxes)
+        std::fprintf(stderr, "message box: [%s] %s\n", box.caption.c_str(), box.text.c_str());
     if (run.boxes.size() != 1) {
         ++problems;
     } else {
@@ -123,7 +130,7 @@ int CheckFailedSave(const DialogRun& run, const std::string& path, const char* r
         if (text.find(reason) == std::string::npos) ++problems;
         if (run.boxes[0].caption != "Velmora") ++problems;
     }
-    if (!run.openAfterwards) ++problems;  // the dialog goes on running...
+    if (!run.openAfterwards) ++problems;                 // the dialog goes on running...
     if (run.rowsAfterwards != expectedRows) ++problems;  // ...with its list unchanged
     return problems;
 }

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr urlhistory::StoreFamily kFamilies[] = {
-    urlhistory::StoreFamily::Firefox, urlhistory::StoreFamily::Chromium, urlhistory::StoreFamily::GnomeWeb,
-    urlhistory::StoreFamily::Falkon, urlhistory::StoreFamily::Qutebrowser,
+    urlhistory::StoreFamily::Firefox, urlhistory::StoreFamily::Chromium,    urlhistory::StoreFamily::GnomeWeb,
+    urlhistory::StoreFamily::Falkon,  urlhistory::StoreFamily::Qutebrowser,
 };
 
 const char* const kSuffixes[] = {"", "-journal", "-wal", "-shm"};
@@ -29,9 +29,10 @@ const std::string& Folder() {
         return pattern;
     }();
     static const bool removedAtExit = std::atexit([] {
-        for (const char* suffix : kSuffixes) unlink((Folder() + "/store" + suffix).c_str());
-        rmdir(Folder().c_str());
-    }) == 0;
+                                          for (const char* suffix : kSuffixes)
+                                              unlink((Folder() + "/store" + suffix).c_str());
+                                          rmdir(Folder().c_str());
+                                      }) == 0;
     (void)removedAtExit;
     return folder;
 }

@@ -44,14 +44,18 @@ std::vector<Scenario> Scenarios() {
                  FALSE,
                  {},
                  {"create", "EnumUrls", "release service"}});
-    s.push_back({"empty history", {}, TRUE, {}, {"create", "EnumUrls", "Next(1)", "release enumerator", "release service"}});
+    s.push_back(
+        {"empty history", {}, TRUE, {}, {"create", "EnumUrls", "Next(1)", "release enumerator", "release service"}});
     s.push_back({"Next fails at once, with a count that must not be believed",
                  {.endResult = E_FAIL, .endFetched = 1},
                  TRUE,
                  {},
                  {"create", "EnumUrls", "Next(1)", "release enumerator", "release service"}});
-    s.push_back({"Next fails after two records", {.records = {a, b}, .endResult = E_UNEXPECTED}, TRUE,
-                 {"https://a.example/", "https://b.example/"}, kFullRun2});
+    s.push_back({"Next fails after two records",
+                 {.records = {a, b}, .endResult = E_UNEXPECTED},
+                 TRUE,
+                 {"https://a.example/", "https://b.example/"},
+                 kFullRun2});
     s.push_back({"success code with nothing fetched ends the enumeration",
                  {.records = {a, b}, .endResult = S_OK, .endFetched = 0},
                  TRUE,
@@ -90,7 +94,9 @@ TEST(HistoryCollect, AnEmptyInterfaceAfterSuccessRaisesEPointer) {
     };
     const Case cases[] = {
         {"creation succeeds without a service", {.createLeavesEmpty = true}, {"create"}},
-        {"enumeration succeeds without an enumerator", {.enumLeavesEmpty = true}, {"create", "EnumUrls", "release service"}},
+        {"enumeration succeeds without an enumerator",
+         {.enumLeavesEmpty = true},
+         {"create", "EnumUrls", "release service"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

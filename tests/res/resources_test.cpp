@@ -68,7 +68,7 @@ TEST(ResEntries, IconGroupHoldsTwoSixteenColourImages) {
         const unsigned char* entry = ico + 6 + 16 * i;
         EXPECT_EQ(entry[0], expected[i].side);
         EXPECT_EQ(entry[1], expected[i].side);
-        EXPECT_EQ(entry[2], 16);             // colours
+        EXPECT_EQ(entry[2], 16);              // colours
         EXPECT_EQ(Read<WORD>(entry + 4), 1);  // planes
         EXPECT_EQ(Read<WORD>(entry + 6), 4);  // bits per pixel
         const DWORD bytes = Read<DWORD>(entry + 8);

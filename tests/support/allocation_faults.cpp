@@ -115,10 +115,18 @@ using allocation_faults::Allocate;
 using allocation_faults::AllocateOrNull;
 using allocation_faults::kPlain;
 
-void* operator new(std::size_t size) { return Allocate(size, kPlain); }
-void* operator new[](std::size_t size) { return Allocate(size, kPlain); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return Allocate(size, Alignment(alignment)); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return Allocate(size, Alignment(alignment)); }
+void* operator new(std::size_t size) {
+    return Allocate(size, kPlain);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return Allocate(size, Alignment(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return Allocate(size, Alignment(alignment));
+}
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return AllocateOrNull(size, kPlain);
@@ -133,15 +141,39 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return AllocateOrNull(size, Alignment(alignment));
 }
 
-void operator delete(void* block) noexcept { allocation_faults::Free(block); }
-void operator delete[](void* block) noexcept { allocation_faults::Free(block); }
-void operator delete(void* block, std::size_t) noexcept { allocation_faults::Free(block); }
-void operator delete[](void* block, std::size_t) noexcept { allocation_faults::Free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { allocation_faults::Free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { allocation_faults::Free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { allocation_faults::Free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { allocation_faults::Free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { allocation_faults::Free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { allocation_faults::Free(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { allocation_faults::Free(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { allocation_faults::Free(block); }
+void operator delete(void* block) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete[](void* block) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    allocation_faults::Free(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    allocation_faults::Free(block);
+}

@@ -64,8 +64,7 @@ private:
 // run in which nothing failed (the operation made fewer allocations than the
 // point), and returns how many allocations failed in turn.
 template <typename Attempt>
-std::size_t ForEachAllocationFailure(Attempt&& attempt,
-                                     FailAllocations::Extent extent = FailAllocations::OnlyThatOne) {
+std::size_t ForEachAllocationFailure(Attempt&& attempt, FailAllocations::Extent extent = FailAllocations::OnlyThatOne) {
     for (std::size_t point = 0;; ++point) {
         FailingRun run(point, extent);
         attempt(run);

@@ -12,7 +12,9 @@
 
 namespace fixture {
 
-inline display::WindowId Id(HWND hwnd) { return reinterpret_cast<display::WindowId>(hwnd); }
+inline display::WindowId Id(HWND hwnd) {
+    return reinterpret_cast<display::WindowId>(hwnd);
+}
 
 class HeadlessDisplayTest : public ::testing::Test {
 protected:

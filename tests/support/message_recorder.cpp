@@ -137,9 +137,13 @@ testing::AssertionResult MatchesSequence(const std::vector<RecordedMessage>& rec
     if (row == expected.size() && at == actual.size()) return testing::AssertionSuccess();
 
     std::ostringstream why;
-    if (row == expected.size()) why << "after the table's last row came " << Describe(actual[at]);
-    else if (at == actual.size()) why << "row " << row << " (" << Describe(expected[row]) << ") never came";
-    else why << "row " << row << " wants " << Describe(expected[row]) << ", message " << at << " is " << Describe(actual[at]);
+    if (row == expected.size())
+        why << "after the table's last row came " << Describe(actual[at]);
+    else if (at == actual.size())
+        why << "row " << row << " (" << Describe(expected[row]) << ") never came";
+    else
+        why << "row " << row << " wants " << Describe(expected[row]) << ", message " << at << " is "
+            << Describe(actual[at]);
     if (compare == Compare::TheTablesAlone) why << "\n(messages the table does not name are left out)";
     List(why, "expected", expected, row);
     List(why, "actual", actual, at);
@@ -206,7 +210,8 @@ LRESULT CALLBACK MessageRecorder::RecordingProc(HWND hwnd, UINT message, WPARAM 
     MessageRecorder* recorder = s_listening;
     if (recorder == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
     Delivery delivery = Delivery::Unknown;
-    if (recorder->m_inDefWindowProc > 0) delivery = Delivery::DefWindowProc;
+    if (recorder->m_inDefWindowProc > 0)
+        delivery = Delivery::DefWindowProc;
     else if (recorder->m_hooks[0] != nullptr)
         delivery = recorder->SentNow(hwnd, message, wParam, lParam) ? Delivery::Sent : Delivery::Posted;
     recorder->m_messages.push_back({hwnd, message, wParam, lParam, delivery});

@@ -56,8 +56,8 @@ struct ExpectedMessage {
 };
 
 enum class Compare {
-    All,              // every message recorded is in the table
-    TheTablesAlone,   // messages the table never names are passed over
+    All,             // every message recorded is in the table
+    TheTablesAlone,  // messages the table never names are passed over
 };
 
 // "WM_CREATE", "WM_USER+2", or the number in hex.

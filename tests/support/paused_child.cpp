@@ -1,11 +1,11 @@
 #include "paused_child.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 PausedChild::PausedChild(const std::function<void()>& work) {
     int ready[2];

@@ -2,8 +2,8 @@
 // for what a signal leaves behind at a known point of the work.
 #pragma once
 
-#include <functional>
 #include <sys/types.h>
+#include <functional>
 
 class PausedChild {
 public:

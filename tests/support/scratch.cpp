@@ -51,7 +51,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
         chmod(path.c_str(), 0700);  // a test may have made it unreadable or read-only
@@ -79,7 +79,7 @@ std::map<std::string, std::string> FilesBelow(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const std::string& name : EntriesOf(dir)) {
         const std::string path = dir + "/" + name;
-        struct stat info{};
+        struct stat info {};
         if (lstat(path.c_str(), &info) != 0) continue;
         if (S_ISDIR(info.st_mode)) {
             for (auto& [sub, bytes] : FilesBelow(path)) files[name + "/" + sub] = std::move(bytes);
@@ -94,8 +94,10 @@ std::map<std::string, std::string> FilesBelow(const std::string& dir) {
 
 ScopedEnvironment::~ScopedEnvironment() {
     for (const auto& [name, value] : m_saved) {
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 }
 
@@ -163,14 +165,14 @@ ScratchWorkingDirectory::~ScratchWorkingDirectory() {
     }
 }
 
-ScratchHome::ScratchHome()
-    : m_home(m_folder.In("home")), m_tmp(m_folder.In("tmp")), m_runtime(m_folder.In("runtime")) {
+ScratchHome::ScratchHome() : m_home(m_folder.In("home")), m_tmp(m_folder.In("tmp")), m_runtime(m_folder.In("runtime")) {
     for (const std::string& dir : {m_home, m_tmp, m_runtime}) MakeDirs(dir);
     chmod(m_runtime.c_str(), 0700);  // as XDG asks of XDG_RUNTIME_DIR; Qt and GLib check it
     m_environment.Set("HOME", m_home);
     m_environment.Set("TMPDIR", m_tmp);
     m_environment.Set("XDG_RUNTIME_DIR", m_runtime);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "CHROME_CONFIG_HOME"})
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "CHROME_CONFIG_HOME"})
         m_environment.Unset(name);
 }
 

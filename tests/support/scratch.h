@@ -17,7 +17,7 @@ namespace fixture {
 // ---- Files and folders ----------------------------------------------------
 // Each throws std::runtime_error when it cannot do what it says.
 
-void MakeDirs(const std::string& path);  // like mkdir -p
+void MakeDirs(const std::string& path);                             // like mkdir -p
 void WriteFile(const std::string& path, const std::string& bytes);  // makes its folder first
 std::string ReadFile(const std::string& path);
 // Removes path and everything below it, whatever modes a test left on them.
@@ -110,7 +110,7 @@ public:
 
     const std::string& Root() const { return m_folder.Path(); }
     const std::string& Home() const { return m_home; }
-    const std::string& TempDir() const { return m_tmp; }  // TMPDIR
+    const std::string& TempDir() const { return m_tmp; }         // TMPDIR
     const std::string& RuntimeDir() const { return m_runtime; }  // XDG_RUNTIME_DIR
     std::string InHome(const std::string& relative) const { return m_home + "/" + relative; }
     // Sets an environment variable for the scratch home's lifetime.

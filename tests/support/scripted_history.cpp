@@ -27,7 +27,8 @@ LPWSTR CopyToTaskMem(const std::u16string& s) {
 template <class Base>
 class Counted : public Base {
 public:
-    Counted(ScriptedHistoryService::State& state, const char* releaseText) : m_state(state), m_releaseText(releaseText) {
+    Counted(ScriptedHistoryService::State& state, const char* releaseText)
+        : m_state(state), m_releaseText(releaseText) {
         ++m_state.liveObjects;
     }
     virtual ~Counted() { --m_state.liveObjects; }
@@ -152,7 +153,8 @@ private:
 
 }  // namespace
 
-ScriptedHistoryService::ScriptedHistoryService(HistoryScript script) : m_state(new State{std::move(script), {}, 0, {}, nullptr, {}}) {
+ScriptedHistoryService::ScriptedHistoryService(HistoryScript script)
+    : m_state(new State{std::move(script), {}, 0, {}, nullptr, {}}) {
     CoInitialize(nullptr);
     m_state->previousObserver = com::SetTaskMemObserver(&m_state->memory);
     auto* factory = new ScriptedFactory(*m_state);
@@ -167,7 +169,15 @@ ScriptedHistoryService::~ScriptedHistoryService() {
     delete m_state;
 }
 
-const std::vector<std::string>& ScriptedHistoryService::Log() const { return m_state->log; }
-int ScriptedHistoryService::LiveObjects() const { return m_state->liveObjects; }
-TaskMemLedger& ScriptedHistoryService::Memory() { return m_state->memory; }
-std::pair<void*, void*> ScriptedHistoryService::DeliveredStrings(std::size_t i) const { return m_state->delivered.at(i); }
+const std::vector<std::string>& ScriptedHistoryService::Log() const {
+    return m_state->log;
+}
+int ScriptedHistoryService::LiveObjects() const {
+    return m_state->liveObjects;
+}
+TaskMemLedger& ScriptedHistoryService::Memory() {
+    return m_state->memory;
+}
+std::pair<void*, void*> ScriptedHistoryService::DeliveredStrings(std::size_t i) const {
+    return m_state->delivered.at(i);
+}

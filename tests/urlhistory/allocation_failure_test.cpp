@@ -145,15 +145,20 @@ protected:
             << "out of order or not in the history";
         for (const Store& store : kStores) {
             std::vector<Record> got, all;
-            for (const Record& r : delivered) if (StoreOf(r) == &store) got.push_back(r);
-            for (const Record& r : m_all) if (StoreOf(r) == &store) all.push_back(r);
+            for (const Record& r : delivered)
+                if (StoreOf(r) == &store) got.push_back(r);
+            for (const Record& r : m_all)
+                if (StoreOf(r) == &store) all.push_back(r);
             ASSERT_LE(got.size(), all.size()) << store.file;
             EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin())) << store.file;
             if (got.size() == all.size()) continue;
             const std::string path = m_scratch.InHome(store.file);
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-                return line.find(path) != std::string::npos && line.find("out of memory") != std::string::npos;
-            })) << store.file << " is short of records and said nothing";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& line) {
+                                        return line.find(path) != std::string::npos &&
+                                               line.find("out of memory") != std::string::npos;
+                                    }))
+                << store.file << " is short of records and said nothing";
         }
     }
 

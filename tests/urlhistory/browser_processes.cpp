@@ -47,7 +47,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     for (const auto& [childFd, parentFd] : fds) posix_spawn_file_actions_adddup2(&actions, parentFd, childFd);
-    const int error = posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, CStrings(argv).data(), CStrings(env).data());
+    const int error =
+        posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, CStrings(argv).data(), CStrings(env).data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
 }
@@ -149,7 +150,8 @@ RunningChromium::~RunningChromium() {
 // Messages are JSON texts each ended by a NUL byte.
 std::string RunningChromium::Call(const std::string& method, const std::string& params) {
     const int id = m_nextId++;
-    const std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
+    const std::string message =
+        "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
     if (write(m_toBrowser, message.c_str(), message.size() + 1) != static_cast<ssize_t>(message.size() + 1)) return {};
     const std::string idField = "\"id\":" + std::to_string(id) + ",";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -159,7 +161,8 @@ std::string RunningChromium::Call(const std::string& method, const std::string& 
             m_pending.erase(0, end + 1);
             if (answer.find(idField) != std::string::npos) return answer;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd readable{m_fromBrowser, POLLIN, 0};
         if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) return {};
         char buffer[65536];

@@ -21,9 +21,10 @@ namespace page = fixture::page;
 // of its own with the target's title, not hidden: only its visit's
 // transition marks it as the start of a redirect chain.
 const std::vector<fixture::ExpectedRecord>& ChromiumRecords() {
-    static const std::vector<fixture::ExpectedRecord> records = fixture::RecordsOfTheVisits([](const std::string& path) {
-        return fixture::DeclaredTitle(path == page::kRedirect ? page::kRedirectTarget : path);
-    });
+    static const std::vector<fixture::ExpectedRecord> records =
+        fixture::RecordsOfTheVisits([](const std::string& path) {
+            return fixture::DeclaredTitle(path == page::kRedirect ? page::kRedirectTarget : path);
+        });
     return records;
 }
 
@@ -54,7 +55,8 @@ TEST_F(UrlhistoryChromium, VisitsAreDeliveredAfterACleanExit) {
         std::vector<std::string> command = fixture::ChromiumCommand(chromium, UserDataDir());
         command.push_back("--dump-dom");
         command.push_back(url);
-        fixture::ChildProcess browser(command, fixture::BrowserEnvironment(m_scratch), m_scratch.Root() + "/chromium.log");
+        fixture::ChildProcess browser(command, fixture::BrowserEnvironment(m_scratch),
+                                      m_scratch.Root() + "/chromium.log");
         EXPECT_EQ(browser.Wait(60s), std::optional<int>(0)) << url << "; see " << m_scratch.Root() << "/chromium.log";
     }
     ASSERT_FALSE(fixture::HeldUnderExclusiveLock(History()));
@@ -116,7 +118,7 @@ TEST_F(UrlhistoryFirefox, VisitsInItsWriteAheadLogAreDeliveredWhileItRuns) {
 
     const std::vector<Record> records = AwaitWhileLocked(profile + "/places.sqlite", Records(FirefoxRecords()), 60s);
     EXPECT_EQ(Sorted(WithoutTimes(records)), Sorted(Records(FirefoxRecords())));
-    struct stat log{};
+    struct stat log {};
     EXPECT_EQ(stat((profile + "/places.sqlite-wal").c_str(), &log), 0);
     EXPECT_GT(log.st_size, 0);
 

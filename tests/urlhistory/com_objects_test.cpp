@@ -43,7 +43,8 @@ protected:
     static std::vector<Record> Take(STATURL* statUrls, ULONG n) {
         std::vector<Record> records;
         for (ULONG i = 0; i < n; ++i) {
-            records.push_back({statUrls[i].pwcsUrl, statUrls[i].pwcsTitle, FileTimeToUInt64(statUrls[i].ftLastVisited)});
+            records.push_back(
+                {statUrls[i].pwcsUrl, statUrls[i].pwcsTitle, FileTimeToUInt64(statUrls[i].ftLastVisited)});
             CoTaskMemFree(statUrls[i].pwcsUrl);
             CoTaskMemFree(statUrls[i].pwcsTitle);
         }

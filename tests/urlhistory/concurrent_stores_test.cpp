@@ -77,10 +77,14 @@ std::vector<Row> RowsOf(std::size_t s, const StoreSpec& layout) {
     for (int id = 1; id <= layout.rows; ++id) {
         Row row{id, "https://s" + std::to_string(s) + ".example/" + std::to_string(id), "t" + std::to_string(id),
                 kT + (id * 37 + store * 11) % 3000 * unit};
-        if (id % 5 == 0) row.title = std::nullopt;
-        else if (id % 7 == 0) row.title = "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89 " + std::to_string(id);
-        else if (id % 11 == 0) row.title = "";
-        else row.title->append(static_cast<std::size_t>(id % 300), 'x');
+        if (id % 5 == 0)
+            row.title = std::nullopt;
+        else if (id % 7 == 0)
+            row.title = "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89 " + std::to_string(id);
+        else if (id % 11 == 0)
+            row.title = "";
+        else
+            row.title->append(static_cast<std::size_t>(id % 300), 'x');
         if (id % 13 == 0 && firefoxOrChromium) row.hidden = 1;
         if (id % 17 == 0 && firefoxOrChromium) row.lastVisit = std::nullopt;
         rows.push_back(std::move(row));
@@ -96,8 +100,8 @@ std::vector<Row> RowsOf(std::size_t s, const StoreSpec& layout) {
 }
 
 struct ManyStores {
-    std::vector<Record> expected;             // every record, in the order of delivery
-    std::vector<std::string> unreadableFiles; // in store order
+    std::vector<Record> expected;              // every record, in the order of delivery
+    std::vector<std::string> unreadableFiles;  // in store order
 };
 
 // Writes kStores into the home and works out what reading them must give.
@@ -119,8 +123,9 @@ ManyStores WriteManyStores(const ScratchHome& scratch) {
             case Kind::EmptyFile: fixture::WriteFile(path, ""); break;
             case Kind::UnknownSchema:
                 fixture::MakeDirs(path.substr(0, path.rfind('/')));
-                fixture::ExecSql(path, "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
-                                       " last_visit_time INTEGER NOT NULL);");
+                fixture::ExecSql(path,
+                                 "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
+                                 " last_visit_time INTEGER NOT NULL);");
                 break;
             case Kind::Readable: {
                 const std::vector<Row> rows = RowsOf(s, layout);
@@ -135,8 +140,9 @@ ManyStores WriteManyStores(const ScratchHome& scratch) {
                                     ? u"Café 日本 🎉 " + fixture::AsciiToUtf16(std::to_string(row.id))
                                     : fixture::AsciiToUtf16(*row.title);
                     }
-                    all.push_back({fixture::Ticks(*row.lastVisit), s, row.id,
-                                   Record{fixture::AsciiToUtf16(row.url), std::move(title), fixture::Ticks(*row.lastVisit)}});
+                    all.push_back(
+                        {fixture::Ticks(*row.lastVisit), s, row.id,
+                         Record{fixture::AsciiToUtf16(row.url), std::move(title), fixture::Ticks(*row.lastVisit)}});
                 }
                 break;
             }
@@ -181,13 +187,15 @@ public:
         std::vector<STATURL> statUrls(batch);
         while (count < 0 || static_cast<long>(records.size()) < count) {
             ULONG want = batch;
-            if (count >= 0) want = std::min<ULONG>(batch, static_cast<ULONG>(count - static_cast<long>(records.size())));
+            if (count >= 0)
+                want = std::min<ULONG>(batch, static_cast<ULONG>(count - static_cast<long>(records.size())));
             ULONG fetched = 0;
             const HRESULT hr = m_records->Next(want, statUrls.data(), &fetched);
             EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << hr;
             EXPECT_EQ(hr == S_OK, fetched == want);
             for (ULONG i = 0; i < fetched; ++i) {
-                records.push_back({statUrls[i].pwcsUrl, statUrls[i].pwcsTitle, FileTimeToUInt64(statUrls[i].ftLastVisited)});
+                records.push_back(
+                    {statUrls[i].pwcsUrl, statUrls[i].pwcsTitle, FileTimeToUInt64(statUrls[i].ftLastVisited)});
                 CoTaskMemFree(statUrls[i].pwcsUrl);
                 CoTaskMemFree(statUrls[i].pwcsTitle);
             }
@@ -219,8 +227,7 @@ std::string FirstDifference(const std::vector<Record>& got, const std::vector<Re
                    std::to_string(got[i].lastVisited) + ", want " + fixture::Utf8(want[i].url).substr(0, 60) + " at " +
                    std::to_string(want[i].lastVisited);
     }
-    if (got.size() != want.size())
-        return std::to_string(got.size()) + " records, want " + std::to_string(want.size());
+    if (got.size() != want.size()) return std::to_string(got.size()) + " records, want " + std::to_string(want.size());
     return "";
 }
 
@@ -241,10 +248,8 @@ struct ReadingPlan {
 };
 
 const std::vector<ReadingPlan> kReadingPlans = {
-    {"OneAtATime", -1, 1, ReadingPlan::Then::Nothing},
-    {"InBatches", -1, 997, ReadingPlan::Then::Nothing},
-    {"ResetPartWay", 12'345, 1, ReadingPlan::Then::Reset},
-    {"ResetAtTheEnd", -1, 4096, ReadingPlan::Then::Reset},
+    {"OneAtATime", -1, 1, ReadingPlan::Then::Nothing},        {"InBatches", -1, 997, ReadingPlan::Then::Nothing},
+    {"ResetPartWay", 12'345, 1, ReadingPlan::Then::Reset},    {"ResetAtTheEnd", -1, 4096, ReadingPlan::Then::Reset},
     {"SkipPartWay", 100, 1, ReadingPlan::Then::Skip, 20'000},
 };
 
@@ -306,10 +311,8 @@ struct EarlyRelease {
 constexpr int kBigStoreRows = 30'000;
 
 const std::vector<EarlyRelease> kEarlyReleases = {
-    {"BeforeAnyRecord", 0, false},
-    {"AfterAFewRecords", 3, false},
-    {"AfterResetPartWay", 5'000, true},
-    {"AtTheLastRecord", 2 * kBigStoreRows - 1, false},
+    {"BeforeAnyRecord", 0, false},      {"AfterAFewRecords", 3, false},
+    {"AfterResetPartWay", 5'000, true}, {"AtTheLastRecord", 2 * kBigStoreRows - 1, false},
     {"AfterTheEnd", -1, false},
 };
 
@@ -318,13 +321,14 @@ class UrlhistoryEarlyRelease : public testing::TestWithParam<EarlyRelease> {};
 TEST_P(UrlhistoryEarlyRelease, StopsTheThreadsAndRemovesTheCopies) {
     const EarlyRelease& release = GetParam();
     ScratchHome scratch;
-    fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"),
+                       "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
     std::vector<Row> firefoxRows, chromiumRows;
     std::vector<Record> expected;
     for (int i = 1; i <= kBigStoreRows; ++i) {
         for (auto* rows : {&firefoxRows, &chromiumRows}) {
-            const std::string url = "https://" + std::string(rows == &firefoxRows ? "f" : "c") + ".example/" +
-                                    std::to_string(i);
+            const std::string url =
+                "https://" + std::string(rows == &firefoxRows ? "f" : "c") + ".example/" + std::to_string(i);
             rows->push_back({i, url, std::string(120, 'p'), kT + i});
             expected.push_back({fixture::AsciiToUtf16(url), std::u16string(120, u'p'), fixture::Ticks(kT + i)});
         }
@@ -338,7 +342,8 @@ TEST_P(UrlhistoryEarlyRelease, StopsTheThreadsAndRemovesTheCopies) {
         ASSERT_TRUE(records.Valid());
         EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()).size(), 1u) << "the private folder";
         const std::vector<Record> read = records.Read(release.readFirst, 1);
-        const std::size_t readEnd = release.readFirst < 0 ? expected.size() : static_cast<std::size_t>(release.readFirst);
+        const std::size_t readEnd =
+            release.readFirst < 0 ? expected.size() : static_cast<std::size_t>(release.readFirst);
         EXPECT_EQ(FirstDifference(read, Slice(expected, 0, readEnd)), "");
         if (release.resetThenReadTwo) {
             EXPECT_EQ(records->Reset(), S_OK);

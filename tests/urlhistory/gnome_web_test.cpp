@@ -39,7 +39,8 @@ std::ostream& operator<<(std::ostream& os, const Row& row) {
 
 std::vector<Row> AsRows(const std::vector<fixture::Record>& records) {
     std::vector<Row> rows;
-    for (const fixture::Record& r : records) rows.push_back({fixture::Utf8(r.url), fixture::Utf8(r.title), r.lastVisited});
+    for (const fixture::Record& r : records)
+        rows.push_back({fixture::Utf8(r.url), fixture::Utf8(r.title), r.lastVisited});
     return rows;
 }
 
@@ -62,8 +63,10 @@ protected:
         sqlite3_stmt* select = nullptr;
         const std::string uri = "file:" + Database() + "?mode=ro";
         if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, "SELECT url, title, last_visit_time FROM urls WHERE last_visit_time > 0"
-                                   " ORDER BY last_visit_time, id", -1, &select, nullptr) == SQLITE_OK) {
+            sqlite3_prepare_v2(db,
+                               "SELECT url, title, last_visit_time FROM urls WHERE last_visit_time > 0"
+                               " ORDER BY last_visit_time, id",
+                               -1, &select, nullptr) == SQLITE_OK) {
             while (sqlite3_step(select) == SQLITE_ROW)
                 rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
                                 reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
@@ -112,7 +115,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         for (;;) {
             // A copy may be torn while the browser writes: what stderr says is passed over.
-            if (AsRows(fixture::EnumerateHistory().records) == Stored() || std::chrono::steady_clock::now() >= deadline) break;
+            if (AsRows(fixture::EnumerateHistory().records) == Stored() || std::chrono::steady_clock::now() >= deadline)
+                break;
             std::this_thread::sleep_for(200ms);
         }
         const fixture::Enumeration result = fixture::EnumerateHistory();
@@ -147,7 +151,7 @@ TEST_F(UrlhistoryGnomeWeb, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     }
 
     // While it runs: no lock, and the visits in the write-ahead log.
-    struct stat log{};
+    struct stat log {};
     EXPECT_FALSE(fixture::HeldUnderExclusiveLock(Database()));
     ASSERT_EQ(stat((Database() + "-wal").c_str(), &log), 0);
     EXPECT_GT(log.st_size, 0);

@@ -1,16 +1,16 @@
 #include "history_fixture.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDateTime>
 #include <QIODevice>
 #include <QString>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,17 +58,20 @@ struct RowInsert {
 RowInsert InsertOf(Browser browser) {
     switch (browser) {
         case Browser::Firefox:
-            return {"INSERT INTO moz_places (id, url, title, hidden, last_visit_date, visit_count, guid, url_hash)"
-                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'guid' || ?1, ?1)",
-                    [](const Row& r) { return *r.lastVisit; }, true};
+            return {
+                "INSERT INTO moz_places (id, url, title, hidden, last_visit_date, visit_count, guid, url_hash)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'guid' || ?1, ?1)",
+                [](const Row& r) { return *r.lastVisit; }, true};
         case Browser::Chromium:
-            return {"INSERT INTO urls (id, url, title, hidden, last_visit_time, visit_count)"
-                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                    [](const Row& r) { return r.lastVisit ? *r.lastVisit + kMicrosFrom1601To1970 : 0; }, false};
+            return {
+                "INSERT INTO urls (id, url, title, hidden, last_visit_time, visit_count)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                [](const Row& r) { return r.lastVisit ? *r.lastVisit + kMicrosFrom1601To1970 : 0; }, false};
         case Browser::GnomeWeb:
-            return {"INSERT INTO urls (id, host, url, title, last_visit_time, visit_count)"
-                    " VALUES (?1, 1, ?2, ?3, ?5, ?6)",
-                    [](const Row& r) { return r.lastVisit ? *r.lastVisit : 0; }, false};
+            return {
+                "INSERT INTO urls (id, host, url, title, last_visit_time, visit_count)"
+                " VALUES (?1, 1, ?2, ?3, ?5, ?6)",
+                [](const Row& r) { return r.lastVisit ? *r.lastVisit : 0; }, false};
         case Browser::Falkon:
             return {"INSERT INTO history (id, url, title, date, count) VALUES (?1, ?2, ?3, ?5, ?6)",
                     [](const Row& r) { return *r.lastVisit / 1000; }, true};
@@ -89,11 +92,15 @@ void InsertRows(Database& database, Browser browser, const std::vector<Row>& row
     for (const Row& row : rows) {
         sqlite3_bind_int64(insert, 1, row.id);
         sqlite3_bind_text(insert, 2, row.url.data(), static_cast<int>(row.url.size()), SQLITE_TRANSIENT);
-        if (row.title) sqlite3_bind_text(insert, 3, row.title->data(), static_cast<int>(row.title->size()), SQLITE_TRANSIENT);
-        else sqlite3_bind_null(insert, 3);
+        if (row.title)
+            sqlite3_bind_text(insert, 3, row.title->data(), static_cast<int>(row.title->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, 3);
         sqlite3_bind_int(insert, 4, row.hidden);
-        if (!row.lastVisit && how.nullTimeForNoVisit) sqlite3_bind_null(insert, 5);
-        else sqlite3_bind_int64(insert, 5, how.time(row));
+        if (!row.lastVisit && how.nullTimeForNoVisit)
+            sqlite3_bind_null(insert, 5);
+        else
+            sqlite3_bind_int64(insert, 5, how.time(row));
         sqlite3_bind_int(insert, 6, row.lastVisit ? 1 : 0);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             const std::string error = sqlite3_errmsg(database.db);
@@ -125,7 +132,8 @@ QDateTime LocalDateTime(UnixMicros t) {
     std::tm local{};
     localtime_r(&seconds, &local);
     return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                     QTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(t / 1000 % 1000)), Qt::LocalTime);
+                     QTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(t / 1000 % 1000)),
+                     Qt::LocalTime);
 }
 
 }  // namespace
@@ -190,7 +198,7 @@ bool HeldUnderExclusiveLock(const std::string& path) {
     // SQLite's exclusive lock is a write lock on the "shared" byte range
     // just above its pending byte at 1 GiB.
     constexpr off_t kPendingByte = 0x40000000;
-    struct flock probe{};
+    struct flock probe {};
     probe.l_type = F_RDLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = kPendingByte + 2;
@@ -208,8 +216,10 @@ std::string Utf8(const std::u16string& text) {
         char32_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) out += static_cast<char>(c);
-        else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800)
+            out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
         else if (c < 0x10000)
             out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
                     static_cast<char>(0x80 | (c & 0x3F))};
@@ -295,8 +305,10 @@ bool AdjustEffectiveCapabilities(bool enable) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
     if (syscall(SYS_capget, &header, data) != 0) return false;
-    if (enable) data[0].effective |= kFileAccessOverrides & data[0].permitted;
-    else data[0].effective &= ~kFileAccessOverrides;
+    if (enable)
+        data[0].effective |= kFileAccessOverrides & data[0].permitted;
+    else
+        data[0].effective &= ~kFileAccessOverrides;
     return syscall(SYS_capset, &header, data) == 0;
 }
 

@@ -66,10 +66,10 @@ TEST(UrlhistoryPrivateFolder, ARunRemovesOnlyTheFoldersThatEndedRunsOfThisUserLe
         kept.push_back(name);
         return tmp + "/" + name;
     };
-    MakeCopyFolder(keep(FolderOf(running.Pid(), "Run123")));  // its process still runs
-    MakeCopyFolder(keep(FolderOf(getpid(), "Self12")));       // this process's own
+    MakeCopyFolder(keep(FolderOf(running.Pid(), "Run123")));        // its process still runs
+    MakeCopyFolder(keep(FolderOf(getpid(), "Self12")));             // this process's own
     MakeCopyFolder(keep(base::ProgramName() + "-history-Old123"));  // no process id in the name
-    MakeCopyFolder(keep(FolderOf(ended, "toolong1")));        // not mkdtemp's name
+    MakeCopyFolder(keep(FolderOf(ended, "toolong1")));              // not mkdtemp's name
     MakeCopyFolder(keep("other-" + FolderOf(ended, "Prefix")));
     fixture::WriteFile(keep(FolderOf(ended, "AFile1")), "a file, not a folder");
     // A link by that name is not followed into the folder it leads to.
@@ -142,9 +142,11 @@ TEST(UrlhistoryPrivateFolder, ASignalDuringLoadingRemovesTheCopiesAndEndsTheProc
         SCOPED_TRACE(strsignal(signalNumber));
         fixture::ScratchHome scratch;
         std::vector<Row> rows;
-        for (int i = 1; i <= 3000; ++i) rows.push_back({i, "https://row.example/" + std::to_string(i), "title", kT + i});
+        for (int i = 1; i <= 3000; ++i)
+            rows.push_back({i, "https://row.example/" + std::to_string(i), "title", kT + i});
         fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Default/History"), rows);
-        fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"), "[Profile0]\nName=p\nIsRelative=1\nPath=p\n");
+        fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"),
+                           "[Profile0]\nName=p\nIsRelative=1\nPath=p\n");
         fixture::WriteStore(Browser::Firefox, scratch.InHome(".mozilla/firefox/p/places.sqlite"), rows);
 
         PausedChild child(StartReadingHistory);

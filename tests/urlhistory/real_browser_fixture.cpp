@@ -154,7 +154,8 @@ std::u16string RealBrowserTest::UrlWithoutSchemeAsTitle(const std::string& page)
 
 std::vector<Record> RealBrowserTest::Records(const std::vector<ExpectedRecord>& table) const {
     std::vector<Record> records;
-    for (const ExpectedRecord& expected : table) records.push_back({AsciiToUtf16(Url(expected.page)), expected.title, 0});
+    for (const ExpectedRecord& expected : table)
+        records.push_back({AsciiToUtf16(Url(expected.page)), expected.title, 0});
     return records;
 }
 
@@ -212,9 +213,8 @@ bool RealBrowserTest::VisitInTurn(const std::vector<ExpectedRecord>& table, std:
                                   const std::function<void(const std::string& url)>& open) {
     const ULONGLONG tick = static_cast<ULONGLONG>(clockResolution.count()) * 10'000;
     for (const std::string& path : VisitSequence()) {
-        const auto expected = std::find_if(table.begin(), table.end(), [&](const ExpectedRecord& record) {
-            return record.page == LandingPage(path);
-        });
+        const auto expected = std::find_if(
+            table.begin(), table.end(), [&](const ExpectedRecord& record) { return record.page == LandingPage(path); });
         if (expected == table.end()) {
             ADD_FAILURE() << "the expected records lack " << LandingPage(path);
             return false;
@@ -276,8 +276,8 @@ DesktopBrowserTest::DesktopBrowserTest(const std::string& name, std::vector<std:
 bool DesktopBrowserTest::RunToEnd(const std::vector<std::string>& command) const {
     const std::optional<int> status = ChildProcess(command, Environment(), m_log).Wait(60s);
     if (status == std::optional<int>(0)) return true;
-    ADD_FAILURE() << command[0] << " did not succeed (" << (status ? "status " + std::to_string(*status) : "still running")
-                  << "); see " << m_log;
+    ADD_FAILURE() << command[0] << " did not succeed ("
+                  << (status ? "status " + std::to_string(*status) : "still running") << "); see " << m_log;
     return false;
 }
 
@@ -292,15 +292,16 @@ bool DesktopBrowserTest::StartWithItsWindow(const std::string& program, const st
 }
 
 std::vector<std::string> DesktopBrowserTest::Environment() const {
-    std::vector<std::string> env = Appended(BrowserEnvironment(m_scratch), {
-        "XDG_STATE_HOME=" + m_scratch.InHome(".local/state"),
-        "XDG_RUNTIME_DIR=" + m_scratch.RuntimeDir(),
-        "DISPLAY=" + m_display.Name(),
-        "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
-        "http_proxy=http://127.0.0.1:9",
-        "https_proxy=http://127.0.0.1:9",
-        "no_proxy=127.0.0.1",
-    });
+    std::vector<std::string> env =
+        Appended(BrowserEnvironment(m_scratch), {
+                                                    "XDG_STATE_HOME=" + m_scratch.InHome(".local/state"),
+                                                    "XDG_RUNTIME_DIR=" + m_scratch.RuntimeDir(),
+                                                    "DISPLAY=" + m_display.Name(),
+                                                    "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address(),
+                                                    "http_proxy=http://127.0.0.1:9",
+                                                    "https_proxy=http://127.0.0.1:9",
+                                                    "no_proxy=127.0.0.1",
+                                                });
     if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     return Appended(env, m_more);
 }

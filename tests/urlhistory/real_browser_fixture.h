@@ -125,8 +125,7 @@ protected:
                      const std::function<void(const std::string& url)>& open);
     // Enumerates until a record of url with that title, last visited at or
     // after since, is delivered. False (with a failure) when the time is up.
-    bool AwaitRecord(const std::string& url, const std::u16string& title, ULONGLONG since,
-                     std::chrono::seconds limit);
+    bool AwaitRecord(const std::string& url, const std::u16string& title, ULONGLONG since, std::chrono::seconds limit);
 
     static std::string Require(const std::string& program, const std::string& package);
 

@@ -16,8 +16,7 @@
 
 namespace fixture {
 
-SessionBus::SessionBus(const std::string& runtimeDir, const std::vector<std::string>& env,
-                       const std::string& logPath)
+SessionBus::SessionBus(const std::string& runtimeDir, const std::vector<std::string>& env, const std::string& logPath)
     : m_address("unix:path=" + runtimeDir + "/bus") {
     const std::string daemon = FindProgram("dbus-daemon");
     if (daemon.empty())

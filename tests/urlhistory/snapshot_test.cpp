@@ -2,8 +2,8 @@
 // write-ahead log, databases under another process's exclusive lock, a
 // transaction in progress. The browser's files stay as they were and the
 // private copies are gone once the enumerator is released.
-#include "history_fixture.h"
 #include "snapshot.h"
+#include "history_fixture.h"
 #include "store_stream.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,8 @@ const std::vector<LockCase> kLockCases = {
      Browser::Firefox,
      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA wal_autocheckpoint = 0;"
      "INSERT INTO moz_places (id, url, title, hidden, last_visit_date, guid) VALUES"
-     " (3, 'https://in-log.example/', 'in the log', 0, " + std::to_string(kT + 3) + ", 'g3');",
+     " (3, 'https://in-log.example/', 'in the log', 0, " +
+         std::to_string(kT + 3) + ", 'g3');",
      {{3, "https://in-log.example/", "in the log", kT + 3}},
      "-wal",
      true},
@@ -111,7 +112,8 @@ const std::vector<LockCase> kLockCases = {
      Browser::Chromium,
      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = TRUNCATE;"
      "INSERT INTO urls (id, url, title, last_visit_time) VALUES"
-     " (3, 'https://latest.example/', 'latest', " + std::to_string(kChromiumT + 3) + ");",
+     " (3, 'https://latest.example/', 'latest', " +
+         std::to_string(kChromiumT + 3) + ");",
      {{3, "https://latest.example/", "latest", kT + 3}},
      "-journal",
      false},
@@ -122,8 +124,10 @@ const std::vector<LockCase> kLockCases = {
      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = 10; BEGIN;"
      "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
      " INSERT INTO urls (id, url, title, last_visit_time)"
-     " SELECT i, 'https://uncommitted.example/' || i, printf('%.300c', 'u'), " + std::to_string(kChromiumT) + " + i"
-     " FROM n;",
+     " SELECT i, 'https://uncommitted.example/' || i, printf('%.300c', 'u'), " +
+         std::to_string(kChromiumT) +
+         " + i"
+         " FROM n;",
      {},
      "-journal",
      true},
@@ -143,7 +147,7 @@ TEST_P(UrlhistoryLockedStore, IsReadWithoutTouchingTheBrowsersFiles) {
     LockHolder browser(database, lockCase.sql);
     ASSERT_TRUE(browser.Ready());
     ASSERT_TRUE(fixture::HeldUnderExclusiveLock(database));
-    struct stat companion{};
+    struct stat companion {};
     ASSERT_EQ(stat((database + lockCase.companion).c_str(), &companion), 0);
     if (lockCase.companionHasData) {
         EXPECT_GT(companion.st_size, 0);
@@ -215,7 +219,7 @@ TEST(UrlhistorySnapshot, CopiesArePrivateAndGoWithTheEnumerator) {
     const std::vector<std::string> entries = fixture::EntriesOf(scratch.TempDir());
     ASSERT_EQ(entries.size(), 1u);
     const std::string folder = scratch.TempDir() + "/" + entries[0];
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -242,9 +246,11 @@ TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
     const std::string firefoxDb = scratch.InHome(kFirefoxProfile) + "/places.sqlite";
     fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
     std::vector<Row> many;
-    for (int i = 1; i <= 2000; ++i) many.push_back({i, "https://many.example/" + std::to_string(i), std::string(300, 'm'), kT + i});
+    for (int i = 1; i <= 2000; ++i)
+        many.push_back({i, "https://many.example/" + std::to_string(i), std::string(300, 'm'), kT + i});
     fixture::WriteStore(Browser::Firefox, firefoxDb, many);
-    const std::vector<Row> chromiumRows = {{1, "https://first.example/", "first", kT}, {2, "https://last.example/", "last", kT + 5000}};
+    const std::vector<Row> chromiumRows = {{1, "https://first.example/", "first", kT},
+                                           {2, "https://last.example/", "last", kT + 5000}};
     fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Default/History"), chromiumRows);
 
     // Zero the page that holds the newest places (the rightmost leaf).
@@ -319,5 +325,6 @@ INSTANTIATE_TEST_SUITE_P(
     Files, UrlhistoryCopyCount,
     testing::Values(CopyCountCase{"NoDatabaseHeader", std::string(1 << 20, 'n'), "file is not a database", "1"},
                     CopyCountCase{"DamagedBehindAGoodHeader",
-                                  std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'), "file is not a database", "2"}),
+                                  std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'),
+                                  "file is not a database", "2"}),
     fixture::CaseName());

@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fcntl.h>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -25,8 +25,8 @@ using fixture::Row;
 using urlhistory::OpenOutcome;
 using urlhistory::StoreFamily;
 
-using fixture::kT;
 using fixture::kSecond;
+using fixture::kT;
 constexpr unsigned kReaders = 4;
 
 struct Read {
@@ -165,8 +165,8 @@ TEST_P(UrlhistoryStoreRanges, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* middleLeaf = nullptr;
     const std::string leaves = "FROM dbstat WHERE name = '" + Table() + "' AND pagetype = 'leaf'";
-    const std::string sql = "SELECT pageno, pgsize " + leaves + " ORDER BY path LIMIT 1 OFFSET (SELECT count(*) / 2 " +
-                            leaves + ")";
+    const std::string sql =
+        "SELECT pageno, pgsize " + leaves + " ORDER BY path LIMIT 1 OFFSET (SELECT count(*) / 2 " + leaves + ")";
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &middleLeaf, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_step(middleLeaf), SQLITE_ROW);
     const sqlite3_int64 page = sqlite3_column_int64(middleLeaf, 0);

@@ -17,8 +17,8 @@ using fixture::Record;
 using fixture::Row;
 using fixture::Ticks;
 
-using fixture::kT;
 using fixture::kSecond;
+using fixture::kT;
 
 struct Store {
     std::string path;  // relative to the home folder
@@ -55,8 +55,8 @@ struct Scenario {
 };
 
 std::string ProfilesIni(const std::string& name, const std::string& path) {
-    return "[General]\nStartWithLastProfile=1\nVersion=2\n\n[Profile0]\nName=" + name + "\nIsRelative=1\nPath=" +
-           path + "\nDefault=1\n";
+    return "[General]\nStartWithLastProfile=1\nVersion=2\n\n[Profile0]\nName=" + name + "\nIsRelative=1\nPath=" + path +
+           "\nDefault=1\n";
 }
 
 const std::vector<Scenario> kScenarios = {
@@ -146,7 +146,8 @@ const std::vector<Scenario> kScenarios = {
         },
         // The Chrome root is a symbolic link to Chromium's, the snap root's
         // profile folder to the same profile.
-        {{".config/google-chrome", "chromium"}, {"snap/chromium/common/chromium/Default", "../../../../.config/chromium/Default"}},
+        {{".config/google-chrome", "chromium"},
+         {"snap/chromium/common/chromium/Default", "../../../../.config/chromium/Default"}},
         {
             {u"https://firefox.example/", u"F", kT},
             {u"https://chromium.example/", u"C", kT + 1},
@@ -158,9 +159,13 @@ const std::vector<Scenario> kScenarios = {
         {{"xdg/mozilla/firefox/profiles.ini", ProfilesIni("x", "x.default")},
          {".config/mozilla/firefox/profiles.ini", ProfilesIni("ignored", "i.default")}},
         {
-            {"xdg/mozilla/firefox/x.default/places.sqlite", Browser::Firefox, {{1, "https://xdg-firefox.example/", "", kT}}},
+            {"xdg/mozilla/firefox/x.default/places.sqlite",
+             Browser::Firefox,
+             {{1, "https://xdg-firefox.example/", "", kT}}},
             {"xdg/chromium/Default/History", Browser::Chromium, {{1, "https://xdg-chromium.example/", "", kT + 1}}},
-            {".config/mozilla/firefox/i.default/places.sqlite", Browser::Firefox, {{1, "https://not-read.example/", "", kT}}},
+            {".config/mozilla/firefox/i.default/places.sqlite",
+             Browser::Firefox,
+             {{1, "https://not-read.example/", "", kT}}},
             {".config/chromium/Default/History", Browser::Chromium, {{1, "https://not-read.example/", "", kT}}},
         },
         {},
@@ -174,8 +179,12 @@ const std::vector<Scenario> kScenarios = {
         {{"XDG_CONFIG_HOME", "xdg"}, {"CHROME_CONFIG_HOME", "chrome-config"}},
         {{"xdg/mozilla/firefox/profiles.ini", ProfilesIni("x", "x.default")}},
         {
-            {"xdg/mozilla/firefox/x.default/places.sqlite", Browser::Firefox, {{1, "https://firefox.example/", "", kT}}},
-            {"chrome-config/google-chrome/Default/History", Browser::Chromium, {{1, "https://chrome.example/", "", kT + 1}}},
+            {"xdg/mozilla/firefox/x.default/places.sqlite",
+             Browser::Firefox,
+             {{1, "https://firefox.example/", "", kT}}},
+            {"chrome-config/google-chrome/Default/History",
+             Browser::Chromium,
+             {{1, "https://chrome.example/", "", kT + 1}}},
             {"xdg/google-chrome/Default/History", Browser::Chromium, {{1, "https://not-read.example/", "", kT}}},
         },
         {},
@@ -287,7 +296,9 @@ const std::vector<Scenario> kScenarios = {
         {},
         {
             {"xdg-data/qutebrowser/history.sqlite", Browser::Qutebrowser, {{0, "https://xdg.example/", "x", kT}}},
-            {".local/share/qutebrowser/history.sqlite", Browser::Qutebrowser, {{0, "https://not-read.example/", "", kT}}},
+            {".local/share/qutebrowser/history.sqlite",
+             Browser::Qutebrowser,
+             {{0, "https://not-read.example/", "", kT}}},
         },
         {},
         {{u"https://xdg.example/", u"x", kT}},
@@ -308,7 +319,8 @@ TEST_P(UrlhistoryStores, DeliversTheExpectedRecordsInOrder) {
         scratch.SetEnv(var.name, var.literal ? var.homeRelativeValue : scratch.InHome(var.homeRelativeValue));
     for (const TextFile& file : scenario.files)
         fixture::WriteFile(scratch.InHome(file.path), ExpandHome(file.text, scratch.Home()));
-    for (const Store& store : scenario.stores) fixture::WriteStore(store.browser, scratch.InHome(store.path), store.rows);
+    for (const Store& store : scenario.stores)
+        fixture::WriteStore(store.browser, scratch.InHome(store.path), store.rows);
     for (const Symlink& link : scenario.links) {
         const std::string path = scratch.InHome(link.path);
         fixture::MakeDirs(path.substr(0, path.rfind('/')));
@@ -421,7 +433,8 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             fixture::WriteFile(scratch.InHome(root.path + "/profiles.ini"), ProfilesIni("p", root.profile));
         const std::string url = "https://example.org/" + root.path;
         const fixture::UnixMicros visited = kT + static_cast<fixture::UnixMicros>(roots.size() - i) * kSecond;
-        fixture::WriteStore(root.browser, scratch.InHome(folder + fileName(root.browser)), {{1, url, root.path, visited}});
+        fixture::WriteStore(root.browser, scratch.InHome(folder + fileName(root.browser)),
+                            {{1, url, root.path, visited}});
         expected.insert(expected.begin(),
                         Record{fixture::AsciiToUtf16(url), fixture::AsciiToUtf16(root.path), Ticks(visited)});
     }
@@ -502,7 +515,8 @@ TEST(UrlhistoryStoreRoots, KonquerorsOwnFileIsReadInTheUsersTimeZone) {
         std::int64_t hoursAheadOfUtc;  // in December
     };
     // As rules rather than names, so that no time zone database is needed.
-    for (const Zone zone : {Zone{"CET-1CEST,M3.5.0,M10.5.0/3", 1}, Zone{"UTC0", 0}, Zone{"EST5EDT,M3.2.0,M11.1.0", -5}}) {
+    for (const Zone zone :
+         {Zone{"CET-1CEST,M3.5.0,M10.5.0/3", 1}, Zone{"UTC0", 0}, Zone{"EST5EDT,M3.2.0,M11.1.0", -5}}) {
         fixture::ScratchHome scratch;
         scratch.SetEnv("TZ", zone.tz);
         fixture::WriteFile(scratch.InHome(".local/share/konqueror/konq_history"),

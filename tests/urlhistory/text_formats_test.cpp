@@ -27,12 +27,18 @@ const std::vector<Conversion> kConversions = {
     {"HighestCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
     {"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
     // Ill-formed input: one U+FFFD per maximal ill-formed part.
-    {"LoneContinuationBytes", "a\x80\xBF" "b", u"a\uFFFD\uFFFDb"},
+    {"LoneContinuationBytes",
+     "a\x80\xBF"
+     "b",
+     u"a\uFFFD\uFFFDb"},
     {"OverlongForm", "\xC0\xAF", u"\uFFFD\uFFFD"},
     {"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
     {"AboveUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"TruncatedAtTheEnd", "ok\xE6\x97", u"ok\uFFFD"},
-    {"TruncatedBeforeAscii", "\xF0\x9F\x8E" "x", u"\uFFFDx"},
+    {"TruncatedBeforeAscii",
+     "\xF0\x9F\x8E"
+     "x",
+     u"\uFFFDx"},
     {"InvalidLeadByte", "\xFF\xFE", u"\uFFFD\uFFFD"},
 };
 
@@ -83,14 +89,22 @@ const std::vector<IniCase> kIniCases = {
     {"NoProfiles", "[General]\nVersion=2\n", {}, ""},
     // A bad line costs at most the profile it stands in; every other profile
     // is kept, and what was passed over is named.
-    {"LineThatMeansNothing", "[Profile0]\nName=a\ngarbage\nPath=/p\n[Profile1]\nPath=/q\n",
-     {{"a", "/p"}, {"Profile1", "/q"}}, "line 3"},
-    {"UnterminatedSectionDropsItsKeysOnly", "[Profile0\nPath=/p\n[Profile1]\nPath=/q\n", {{"Profile1", "/q"}},
+    {"LineThatMeansNothing",
+     "[Profile0]\nName=a\ngarbage\nPath=/p\n[Profile1]\nPath=/q\n",
+     {{"a", "/p"}, {"Profile1", "/q"}},
+     "line 3"},
+    {"UnterminatedSectionDropsItsKeysOnly",
+     "[Profile0\nPath=/p\n[Profile1]\nPath=/q\n",
+     {{"Profile1", "/q"}},
      "line 1: unterminated section"},
-    {"ProfileWithoutPath", "[Profile0]\nName=a\nIsRelative=1\n[Profile1]\nPath=/q\n", {{"Profile1", "/q"}},
+    {"ProfileWithoutPath",
+     "[Profile0]\nName=a\nIsRelative=1\n[Profile1]\nPath=/q\n",
+     {{"Profile1", "/q"}},
      "[Profile0] at line 1 has no Path"},
-    {"RelativePathNotMarkedRelative", "[Profile0]\nName=a\nPath=abc.default\n[Profile1]\nPath=/q\n",
-     {{"Profile1", "/q"}}, "relative Path"},
+    {"RelativePathNotMarkedRelative",
+     "[Profile0]\nName=a\nPath=abc.default\n[Profile1]\nPath=/q\n",
+     {{"Profile1", "/q"}},
+     "relative Path"},
     {"BinaryFile", std::string("[Profile0]\nPath=/p\0\0", 20), {}, "not a text file"},
 };
 

@@ -67,8 +67,8 @@ struct BadStore {
 
 const std::vector<BadStore> kBadStores = {
     {"NotADatabase",
-     [](const ScratchHome& s) { FirefoxDatabaseWithBytes(s, std::string(8192, 'n') + " not a database"); },
-     kFirefoxDb, "file is not a database"},
+     [](const ScratchHome& s) { FirefoxDatabaseWithBytes(s, std::string(8192, 'n') + " not a database"); }, kFirefoxDb,
+     "file is not a database"},
     {"EmptyFile", [](const ScratchHome& s) { FirefoxDatabaseWithBytes(s, ""); }, kFirefoxDb, "empty file"},
     {"TruncatedDatabase",
      [](const ScratchHome& s) {
@@ -107,9 +107,7 @@ const std::vector<BadStore> kBadStores = {
          chmod(s.InHome(kFirefoxDb).c_str(), 0);
      },
      kFirefoxDb, "Permission denied"},
-    {"NotAFile",
-     [](const ScratchHome& s) { fixture::MakeDirs(s.InHome(kChromeDb)); },
-     kChromeDb, "not a regular file"},
+    {"NotAFile", [](const ScratchHome& s) { fixture::MakeDirs(s.InHome(kChromeDb)); }, kChromeDb, "not a regular file"},
     {"MalformedProfilesIni",
      [](const ScratchHome& s) {
          FirefoxProfileWithARecord(s);
@@ -155,7 +153,9 @@ const std::vector<BadStore> kBadStores = {
      [](const ScratchHome& s) { SpoiledKonquerorHistory(s, [](std::string& bytes) { bytes.back() ^= 0x01; }); },
      kKonquerorHistory, "damaged Konqueror history: wrong checksum"},
     {"KonquerorHistoryCutShort",
-     [](const ScratchHome& s) { SpoiledKonquerorHistory(s, [](std::string& bytes) { bytes.resize(bytes.size() - 5); }); },
+     [](const ScratchHome& s) {
+         SpoiledKonquerorHistory(s, [](std::string& bytes) { bytes.resize(bytes.size() - 5); });
+     },
      kKonquerorHistory, "damaged Konqueror history: the data ends early"},
     {"KonquerorHistoryOfAnotherVersion",
      // The version is the first field, a big-endian quint32.

@@ -73,8 +73,9 @@ VirtualDisplay::VirtualDisplay(const std::vector<std::string>& env, const std::s
     if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     const int childEnd = fcntl(ready[1], F_DUPFD_CLOEXEC, 10);  // never itself descriptor 3
     close(ready[1]);
-    m_process.emplace(std::vector<std::string>{xvfb, m_name, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                      env, logPath, std::vector<std::pair<int, int>>{{3, childEnd}});
+    m_process.emplace(
+        std::vector<std::string>{xvfb, m_name, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        env, logPath, std::vector<std::pair<int, int>>{{3, childEnd}});
     close(childEnd);
     std::string number;
     pollfd readable{ready[0], POLLIN, 0};
@@ -113,7 +114,8 @@ bool BrowserWindow::Run(const std::vector<std::string>& arguments) {
     std::string line;
     for (const std::string& argument : command) line += " " + argument;
     ADD_FAILURE() << "xdotool did not succeed (" << (status ? "status " + std::to_string(*status) : "still running")
-                  << "):" << line << "\n" << ReadFile(m_logPath);
+                  << "):" << line << "\n"
+                  << ReadFile(m_logPath);
     return false;
 }
 

@@ -35,15 +35,17 @@ const DIALOG_ITEM_TEMPLATE kBadItems[] = {
 
 constexpr DWORD kDialogStyle = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
-const DIALOG_TEMPLATE kDialog{true, 0, WS_EX_APPWINDOW, kDialogStyle, 0, 0, 320, 200, nullptr, nullptr, "Test dialog",
-                              8, 400, 0, 1, "MS Sans Serif", kItems, 2};
-const DIALOG_TEMPLATE kDialogWithOk{true, 0, 0, kDialogStyle, 0, 0, 100, 50, nullptr, nullptr, "With OK",
-                                    8, 400, 0, 1, "MS Sans Serif", kOkItems, 1};
+const DIALOG_TEMPLATE kDialog{
+    true, 0, WS_EX_APPWINDOW, kDialogStyle, 0, 0, 320, 200, nullptr, nullptr, "Test dialog", 8, 400,
+    0,    1, "MS Sans Serif", kItems,       2};
+const DIALOG_TEMPLATE kDialogWithOk{true, 0, 0, kDialogStyle,    0,        0, 100, 50, nullptr, nullptr, "With OK", 8,
+                                    400,  0, 1, "MS Sans Serif", kOkItems, 1};
 // Without DS_SETFONT the template's font fields are not used.
-const DIALOG_TEMPLATE kDialogSystemFont{true, 0, 0, WS_POPUP | WS_CAPTION, 0, 0, 100, 50, nullptr, nullptr, "System",
-                                        12, 400, 0, 1, "Ignored Face", nullptr, 0};
-const DIALOG_TEMPLATE kDialogBadControl{true, 0, 0, kDialogStyle, 0, 0, 100, 50, nullptr, nullptr, "Bad",
-                                        8, 400, 0, 1, "MS Sans Serif", kBadItems, 1};
+const DIALOG_TEMPLATE kDialogSystemFont{
+    true, 0, 0, WS_POPUP | WS_CAPTION, 0,       0, 100, 50, nullptr, nullptr, "System", 12,
+    400,  0, 1, "Ignored Face",        nullptr, 0};
+const DIALOG_TEMPLATE kDialogBadControl{true, 0, 0, kDialogStyle,    0,         0, 100, 50, nullptr, nullptr, "Bad", 8,
+                                        400,  0, 1, "MS Sans Serif", kBadItems, 1};
 
 void RegisterTestDialogs() {
     static const RESOURCE_ENTRY entries[] = {
@@ -62,7 +64,7 @@ struct DialogScript {
     LPARAM initParam = 0;
     bool controlsExistedAtInit = false;
     bool visibleAtInit = true;
-    INT_PTR endInInit = -1;  // >= 0: EndDialog with this in WM_INITDIALOG
+    INT_PTR endInInit = -1;   // >= 0: EndDialog with this in WM_INITDIALOG
     bool postInInit = false;  // post WM_USER in WM_INITDIALOG, end with 77 when it arrives
     HWND dialog = nullptr;
 };
@@ -75,22 +77,18 @@ INT_PTR CALLBACK ScriptedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case WM_INITDIALOG:
             script.dialog = dialog;
             script.initParam = lParam;
-            script.controlsExistedAtInit = GetDlgItem(dialog, kListId) != nullptr || GetDlgItem(dialog, IDOK) != nullptr;
+            script.controlsExistedAtInit =
+                GetDlgItem(dialog, kListId) != nullptr || GetDlgItem(dialog, IDOK) != nullptr;
             script.visibleAtInit = IsWindowVisible(dialog) != FALSE;
             if (script.endInInit >= 0) EndDialog(dialog, script.endInInit);
             if (script.postInInit) PostMessageA(dialog, WM_USER, 0, 0);
             return TRUE;
-        case WM_USER:
-            EndDialog(dialog, 77);
-            return TRUE;
-        case WM_USER + 1:
-            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 42);
-            return TRUE;
+        case WM_USER: EndDialog(dialog, 77); return TRUE;
+        case WM_USER + 1: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 42); return TRUE;
         case WM_COMMAND:
             script.commands.push_back(LOWORD(wParam));
             return FALSE;  // the default handling ends the dialog
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
@@ -107,7 +105,8 @@ protected:
     }
 
     INT_PTR RunDialog(WORD templateId, HWND owner = nullptr) {
-        return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(templateId), owner, &ScriptedDialogProc, 1234);
+        return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(templateId), owner, &ScriptedDialogProc,
+                               1234);
     }
 
     DialogScript m_script;
@@ -148,8 +147,8 @@ TEST_F(Win32Dialog, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     EXPECT_EQ(listRecord->desc.kind, display::WindowKind::ListView);
     EXPECT_EQ(listRecord->desc.parent, Id(m_script.dialog));
     EXPECT_TRUE(listRecord->desc.border);
-    EXPECT_EQ(listRecord->desc.bounds.left, 11);   // 10.5 rounds up
-    EXPECT_EQ(listRecord->desc.bounds.top, 11);    // 11.375
+    EXPECT_EQ(listRecord->desc.bounds.left, 11);  // 10.5 rounds up
+    EXPECT_EQ(listRecord->desc.bounds.top, 11);   // 11.375
     EXPECT_EQ(listRecord->desc.bounds.Width(), 459);
     EXPECT_EQ(listRecord->desc.bounds.Height(), 280);  // 279.5 rounds up
     EXPECT_EQ(listRect.right, 459);
@@ -159,7 +158,7 @@ TEST_F(Win32Dialog, DialogAndControlsAreSizedFromDialogUnitsByTheTemplateFont) {
     ASSERT_EQ(windows.size(), 3u);
     EXPECT_EQ(windows[1]->id, Id(list));
     EXPECT_EQ(windows[2]->desc.caption, "Other");
-    EXPECT_EQ(windows[2]->desc.bounds.top, 297);  // 183 * 13 / 8 = 297.375
+    EXPECT_EQ(windows[2]->desc.bounds.top, 297);     // 183 * 13 / 8 = 297.375
     EXPECT_EQ(windows[2]->desc.bounds.Width(), 77);  // 51 * 6 / 4 = 76.5
 }
 
@@ -206,7 +205,8 @@ TEST_F(Win32Dialog, TheModalLoopDeliversPostedMessages) {
 
 TEST_F(Win32Dialog, AHandledMessageAnswersWithItsMessageResult) {
     LRESULT answer = 0;
-    Driver().QueueIdleStep([&](display::HeadlessDriver&) { answer = SendMessageA(m_script.dialog, WM_USER + 1, 0, 0); });
+    Driver().QueueIdleStep(
+        [&](display::HeadlessDriver&) { answer = SendMessageA(m_script.dialog, WM_USER + 1, 0, 0); });
     RunDialog(kDialogId);
     EXPECT_EQ(answer, 42);
 }
@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Win32Dialog, EnterDoesNothingInADialogWithoutOk) {
     bool openAfterEnter = false;
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(m_script.dialog), display::Key::Return); });
+    Driver().QueueIdleStep(
+        [&](display::HeadlessDriver& driver) { driver.QueueKey(Id(m_script.dialog), display::Key::Return); });
     Driver().QueueIdleStep([&](display::HeadlessDriver&) {
         openAfterEnter = IsWindow(m_script.dialog) && IsWindowVisible(m_script.dialog);
     });
@@ -269,7 +270,8 @@ TEST_F(Win32Dialog, EnterDoesNothingInADialogWithoutOk) {
 }
 
 TEST_F(Win32Dialog, EnterPressesOkWhenTheDialogHasIt) {
-    Driver().QueueIdleStep([&](display::HeadlessDriver& driver) { driver.QueueKey(Id(m_script.dialog), display::Key::Return); });
+    Driver().QueueIdleStep(
+        [&](display::HeadlessDriver& driver) { driver.QueueKey(Id(m_script.dialog), display::Key::Return); });
     EXPECT_EQ(RunDialog(kDialogWithOkId), IDOK);
     EXPECT_EQ(m_script.commands, std::vector<int>{IDOK});
 }

@@ -1,8 +1,8 @@
 // The window system's values in the display contract's terms: each part of a
 // message box's type, the answers, column formats and keys, and that
 // MessageBox and the list view hand the driver the translated values.
-#include "commctrl.h"
 #include "display_values.h"
+#include "commctrl.h"
 #include "headless_display.h"
 
 #include <utility>
@@ -29,8 +29,8 @@ TEST(Win32DisplayValues, MessageBoxTypeSplitsIntoButtonsIconAndDefault) {
         {"plain", MB_OK, MessageBoxButtons::Ok, MessageBoxIcon::None, MessageBoxDefault::First},
         {"OK, Cancel", MB_OKCANCEL | MB_ICONQUESTION, MessageBoxButtons::OkCancel, MessageBoxIcon::Question,
          MessageBoxDefault::First},
-        {"Abort, Retry, Ignore", MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON3, MessageBoxButtons::AbortRetryIgnore,
-         MessageBoxIcon::Error, MessageBoxDefault::Third},
+        {"Abort, Retry, Ignore", MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON3,
+         MessageBoxButtons::AbortRetryIgnore, MessageBoxIcon::Error, MessageBoxDefault::Third},
         {"Yes, No, Cancel", MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, MessageBoxButtons::YesNoCancel,
          MessageBoxIcon::Warning, MessageBoxDefault::Second},
         {"Yes, No", MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON1, MessageBoxButtons::YesNo,
@@ -62,10 +62,14 @@ TEST(Win32DisplayValues, MessageBoxTypeSplitsIntoButtonsIconAndDefault) {
 
 TEST(Win32DisplayValues, EachAnswerIsItsButtonsId) {
     const std::pair<MessageBoxAnswer, int> cases[] = {
-        {MessageBoxAnswer::Ok, IDOK},          {MessageBoxAnswer::Cancel, IDCANCEL},
-        {MessageBoxAnswer::Abort, IDABORT},    {MessageBoxAnswer::Retry, IDRETRY},
-        {MessageBoxAnswer::Ignore, IDIGNORE},  {MessageBoxAnswer::Yes, IDYES},
-        {MessageBoxAnswer::No, IDNO},          {MessageBoxAnswer::TryAgain, IDTRYAGAIN},
+        {MessageBoxAnswer::Ok, IDOK},
+        {MessageBoxAnswer::Cancel, IDCANCEL},
+        {MessageBoxAnswer::Abort, IDABORT},
+        {MessageBoxAnswer::Retry, IDRETRY},
+        {MessageBoxAnswer::Ignore, IDIGNORE},
+        {MessageBoxAnswer::Yes, IDYES},
+        {MessageBoxAnswer::No, IDNO},
+        {MessageBoxAnswer::TryAgain, IDTRYAGAIN},
         {MessageBoxAnswer::Continue, IDCONTINUE},
     };
     for (const auto& [answer, id] : cases) {

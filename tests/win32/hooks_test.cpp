@@ -26,7 +26,9 @@ std::string Describe(UINT message, HWND hwnd) {
     return std::string(message == kPlain ? "plain" : "nesting") + " " + g_windowNames[hwnd];
 }
 
-bool Watched(UINT message) { return message == kPlain || message == kNesting; }
+bool Watched(UINT message) {
+    return message == kPlain || message == kNesting;
+}
 
 // A hook the test installs: its name in the log, and what it does besides.
 struct Slot {
@@ -57,8 +59,8 @@ LRESULT CALLBACK HookProc(int code, WPARAM sentByThisThread, LPARAM lParam) {
     }
     if (Watched(message)) {
         if (code != HC_ACTION || sentByThisThread == 0)
-            event += " (code " + std::to_string(code) + ", sent by this thread " +
-                     std::to_string(sentByThisThread) + ")";
+            event +=
+                " (code " + std::to_string(code) + ", sent by this thread " + std::to_string(sentByThisThread) + ")";
         if (!parametersKept) event += " (other parameters)";
         g_events.push_back(event);
         if (auto once = std::exchange(slot.onFirstSeen, nullptr)) once();
@@ -154,8 +156,8 @@ TEST_F(Win32Hooks, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
              InstallBoth(2, "B");
              sendPlain();
          },
-         {"B before plain one", "A before plain one", "proc plain one", "B after plain one = 7", "A after plain one = 7",
-          "sent plain one = 7"}},
+         {"B before plain one", "A before plain one", "proc plain one", "B after plain one = 7",
+          "A after plain one = 7", "sent plain one = 7"}},
         {"a hook that does not pass the message on ends its chain, not the send",
          [&] {
              InstallBoth(0, "A");
@@ -186,8 +188,8 @@ TEST_F(Win32Hooks, HooksSeeEachSentMessageBeforeAndAfterItsProcedure) {
              Install(1, "B", WH_CALLWNDPROCRET).onFirstSeen = [] { Unhook(g_slots[1]); };
              Send(m_one, kNesting);
          },
-         {"proc nesting one", "proc plain two", "B after plain two = 7", "A after plain two = 7", "A after nesting one = 8",
-          "sent nesting one = 8"}},
+         {"proc nesting one", "proc plain two", "B after plain two = 7", "A after plain two = 7",
+          "A after nesting one = 8", "sent nesting one = 8"}},
         {"a posted message, dispatched, is not sent and not seen",
          [&] {
              InstallBoth(0, "A");

@@ -15,19 +15,29 @@ using fixture::Id;
 // ---- A small .ico writer ----------------------------------------------------
 
 struct ImageSpec {
-    int size;           // width and height
-    int bpp;            // 1, 4, 8, 24 or 32
-    bool alpha = false; // 32 bpp: a real alpha channel (else all zero)
-    bool png = false;   // the image bytes are a PNG signature, not a bitmap
+    int size;            // width and height
+    int bpp;             // 1, 4, 8, 24 or 32
+    bool alpha = false;  // 32 bpp: a real alpha channel (else all zero)
+    bool png = false;    // the image bytes are a PNG signature, not a bitmap
 };
 
 // The picture every image shows, top-down: an asymmetric pattern (so that a
 // flipped or mirrored decode shows), transparent on the diagonal.
-std::uint32_t PaletteColor(int index) { return (static_cast<std::uint32_t>(index) * 0x3F1D07u + 0x102030u) & 0xFFFFFFu; }
-int PaletteIndex(int x, int y, int bpp) { return (x + 2 * y) % (1 << bpp); }
-std::uint32_t TrueColor(int x, int y) { return (static_cast<std::uint32_t>(x * 8) << 16) | (static_cast<std::uint32_t>(y * 8) << 8) | 0x40u; }
-std::uint8_t Alpha(int x, int y) { return static_cast<std::uint8_t>(1 + (x * 7 + y) % 255); }
-bool Masked(int x, int y) { return x == y; }
+std::uint32_t PaletteColor(int index) {
+    return (static_cast<std::uint32_t>(index) * 0x3F1D07u + 0x102030u) & 0xFFFFFFu;
+}
+int PaletteIndex(int x, int y, int bpp) {
+    return (x + 2 * y) % (1 << bpp);
+}
+std::uint32_t TrueColor(int x, int y) {
+    return (static_cast<std::uint32_t>(x * 8) << 16) | (static_cast<std::uint32_t>(y * 8) << 8) | 0x40u;
+}
+std::uint8_t Alpha(int x, int y) {
+    return static_cast<std::uint8_t>(1 + (x * 7 + y) % 255);
+}
+bool Masked(int x, int y) {
+    return x == y;
+}
 
 std::uint32_t ExpectedPixel(const ImageSpec& image, int x, int y) {
     const std::uint32_t rgb = image.bpp <= 8 ? PaletteColor(PaletteIndex(x, y, image.bpp)) : TrueColor(x, y);
@@ -66,8 +76,9 @@ std::string MakeImage(const ImageSpec& image) {
             if (image.bpp <= 8) {
                 const int index = PaletteIndex(x, y, image.bpp);
                 const int bit = x * image.bpp;
-                line[static_cast<std::size_t>(bit / 8)] = static_cast<char>(
-                    static_cast<unsigned char>(line[static_cast<std::size_t>(bit / 8)]) | (index << (8 - image.bpp - bit % 8)));
+                line[static_cast<std::size_t>(bit / 8)] =
+                    static_cast<char>(static_cast<unsigned char>(line[static_cast<std::size_t>(bit / 8)]) |
+                                      (index << (8 - image.bpp - bit % 8)));
             } else {
                 const std::uint32_t rgb = TrueColor(x, y);
                 const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(image.bpp / 8);

@@ -21,9 +21,9 @@ protected:
     void SetUp() override {
         HeadlessDisplayTest::SetUp();
         m_parent = CreateTopLevel("Parent", 400, 300);
-        m_list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SORTASCENDING,
-                                0, 0, 300, 200, m_parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)),
-                                nullptr, nullptr);
+        m_list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                                 WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SORTASCENDING, 0, 0, 300, 200, m_parent,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)), nullptr, nullptr);
         ASSERT_NE(m_list, nullptr);
     }
 
@@ -37,7 +37,8 @@ protected:
             column.cx = widths[i];
             column.pszText = const_cast<char*>(headings[i]);
             column.iSubItem = i;
-            ASSERT_EQ(SendMessageA(m_list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)), i);
+            ASSERT_EQ(
+                SendMessageA(m_list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)), i);
         }
     }
 
@@ -62,11 +63,13 @@ protected:
     std::string ItemText(int row, int subItem) {
         LVITEMA item{};
         item.iSubItem = subItem;
-        const auto length = SendMessageA(m_list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const auto length =
+            SendMessageA(m_list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         item.pszText = text.data();
         item.cchTextMax = static_cast<int>(text.size());
-        const auto copied = SendMessageA(m_list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const auto copied =
+            SendMessageA(m_list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(copied, length);
         text.resize(static_cast<std::size_t>(copied));
         return text;
@@ -262,13 +265,13 @@ TEST_P(Win32ListViewDoubleClick, TheParentIsNotifiedOnceWithTheRowUnderThePoint)
     EXPECT_EQ(notes[0].ptAction.y, GetParam().y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, Win32ListViewDoubleClick,
-    ::testing::Values(DoubleClickCase{"FirstRow", 5, display::HeadlessDriver::RowCenterY(0), 0},
-                      DoubleClickCase{"LastRow", 250, display::HeadlessDriver::RowCenterY(2), 2},
-                      DoubleClickCase{"BelowTheRows", 5, display::HeadlessDriver::RowCenterY(3), -1},
-                      DoubleClickCase{"OnTheHeading", 5, 5, -1}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, Win32ListViewDoubleClick,
+                         ::testing::Values(DoubleClickCase{"FirstRow", 5, display::HeadlessDriver::RowCenterY(0), 0},
+                                           DoubleClickCase{"LastRow", 250, display::HeadlessDriver::RowCenterY(2), 2},
+                                           DoubleClickCase{"BelowTheRows", 5, display::HeadlessDriver::RowCenterY(3),
+                                                           -1},
+                                           DoubleClickCase{"OnTheHeading", 5, 5, -1}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The row store against a plain model, through enough changes that it
 // rewrites rows out of place and compacts its arena several times. Half the
@@ -325,7 +328,8 @@ TEST(Win32RowStore, MatchesAModelThroughRandomChanges) {
     for (std::size_t row = 0; row < model.size(); ++row) {
         for (int subItem = 0; subItem < 4; ++subItem) {
             const auto& cells = model[row];
-            const std::string expected = static_cast<std::size_t>(subItem) < cells.size() ? cells[static_cast<std::size_t>(subItem)] : "";
+            const std::string expected =
+                static_cast<std::size_t>(subItem) < cells.size() ? cells[static_cast<std::size_t>(subItem)] : "";
             ASSERT_EQ(store.Cell(static_cast<int>(row), subItem), expected) << "row " << row << " sub-item " << subItem;
         }
         ASSERT_EQ(store.Param(static_cast<int>(row)), params[row]);

@@ -89,7 +89,8 @@ protected:
         for (int row = 0; row < rows; ++row) {
             const std::string title = titles[3 - rows + row];
             Send(list, LVM_INSERTITEMA, 0, Item(LVIF_TEXT, 0, 0), title);
-            Send(list, LVM_SETITEMA, 0, Item(LVIF_TEXT, 0, 1), title == "second" ? kLongText : "https://" + title + "/");
+            Send(list, LVM_SETITEMA, 0, Item(LVIF_TEXT, 0, 1),
+                 title == "second" ? kLongText : "https://" + title + "/");
             Send(list, LVM_SETITEMA, 0, Item(LVIF_TEXT, 0, 2), "12:00:00 01/02/24");
             if (title == "second") Send(list, LVM_SETITEMA, 0, Item(LVIF_PARAM, 0, 0, 42), "");
         }

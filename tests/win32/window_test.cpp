@@ -41,15 +41,23 @@ TEST_F(Win32Window, ChildrenAreCreatedInsideTheirParentAndDestroyedWithIt) {
 
     EXPECT_TRUE(m_recorder.Matches(
         {
-            {.message = WM_NCCREATE, .window = top},        {.message = WM_CREATE, .window = top},
-            {.message = WM_NCCREATE, .window = child},      {.message = WM_CREATE, .window = child},
-            {.message = WM_NCCREATE, .window = grandchild}, {.message = WM_CREATE, .window = grandchild},
-            {.message = WM_NCCREATE, .window = second},     {.message = WM_CREATE, .window = second},
+            {.message = WM_NCCREATE, .window = top},
+            {.message = WM_CREATE, .window = top},
+            {.message = WM_NCCREATE, .window = child},
+            {.message = WM_CREATE, .window = child},
+            {.message = WM_NCCREATE, .window = grandchild},
+            {.message = WM_CREATE, .window = grandchild},
+            {.message = WM_NCCREATE, .window = second},
+            {.message = WM_CREATE, .window = second},
             // WM_DESTROY before the children's, WM_NCDESTROY after theirs.
-            {.message = WM_DESTROY, .window = top},         {.message = WM_DESTROY, .window = child},
-            {.message = WM_DESTROY, .window = grandchild},  {.message = WM_NCDESTROY, .window = grandchild},
-            {.message = WM_NCDESTROY, .window = child},     {.message = WM_DESTROY, .window = second},
-            {.message = WM_NCDESTROY, .window = second},    {.message = WM_NCDESTROY, .window = top},
+            {.message = WM_DESTROY, .window = top},
+            {.message = WM_DESTROY, .window = child},
+            {.message = WM_DESTROY, .window = grandchild},
+            {.message = WM_NCDESTROY, .window = grandchild},
+            {.message = WM_NCDESTROY, .window = child},
+            {.message = WM_DESTROY, .window = second},
+            {.message = WM_NCDESTROY, .window = second},
+            {.message = WM_NCDESTROY, .window = top},
         },
         Compare::TheTablesAlone));
     for (HWND hwnd : {top, child, grandchild, second}) {
@@ -74,7 +82,8 @@ struct RefusedCreation {
     LRESULT answer;
 };
 
-class Win32WindowRefusedCreation : public fixture::HeadlessDisplayTest, public ::testing::WithParamInterface<RefusedCreation> {};
+class Win32WindowRefusedCreation : public fixture::HeadlessDisplayTest,
+                                   public ::testing::WithParamInterface<RefusedCreation> {};
 
 TEST_P(Win32WindowRefusedCreation, WindowIsGoneAndTheDriverForgotIt) {
     m_recorder.SetHandler([](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
@@ -123,7 +132,8 @@ TEST_F(Win32Window, SubclassingPutsTheNewProcedureInFrontOfTheOld) {
     const HWND top = CreateTopLevel();
     fixture::MessageRecorder subclassSaw;
     g_subclassSaw = &subclassSaw;
-    g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+    g_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
     ASSERT_NE(g_previous, nullptr);
     EXPECT_EQ(GetWindowLongPtrA(top, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassProc));
 
@@ -201,14 +211,20 @@ TEST_P(Win32WindowText, TextIsCopiedWithinTheBuffer) {
     EXPECT_EQ(copied, static_cast<int>(std::string(GetParam().expected).size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Win32WindowText,
-    ::testing::Values(TextCase{"Fits", "Velmora", 64, "Velmora"}, TextCase{"Truncated", "Velmora", 4, "Vel"},
-                      TextCase{"NulOnly", "Velmora", 1, ""},
-                      // "Grüße": a cut inside the two-byte "ü" drops the whole character.
-                      TextCase{"Utf8KeptWhole", "Gr\xC3\xBC\xC3\x9F" "e", 4, "Gr"},
-                      TextCase{"Utf8Fits", "Gr\xC3\xBC\xC3\x9F" "e", 5, "Gr\xC3\xBC"}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Win32WindowText,
+                         ::testing::Values(TextCase{"Fits", "Velmora", 64, "Velmora"},
+                                           TextCase{"Truncated", "Velmora", 4, "Vel"},
+                                           TextCase{"NulOnly", "Velmora", 1, ""},
+                                           // "Grüße": a cut inside the two-byte "ü" drops the whole character.
+                                           TextCase{"Utf8KeptWhole",
+                                                    "Gr\xC3\xBC\xC3\x9F"
+                                                    "e",
+                                                    4, "Gr"},
+                                           TextCase{"Utf8Fits",
+                                                    "Gr\xC3\xBC\xC3\x9F"
+                                                    "e",
+                                                    5, "Gr\xC3\xBC"}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Win32Window, CloseDestroysAnOrdinaryWindow) {
     const HWND top = CreateTopLevel();

@@ -107,24 +107,16 @@ bool HeadlessDriver::DeliverOne() {
         WindowRecord* record = Live(input.window);
         if (record == nullptr || m_sink == nullptr) continue;  // a closed window gets no input
         switch (input.kind) {
-            case InputKind::Close:
-                m_sink->OnCloseRequested(input.window);
-                break;
-            case InputKind::Key:
-                m_sink->OnKeyDown(input.window, input.key);
-                break;
-            case InputKind::DoubleClick:
-                m_sink->OnDoubleClick(input.window, input.x, input.y);
-                break;
+            case InputKind::Close: m_sink->OnCloseRequested(input.window); break;
+            case InputKind::Key: m_sink->OnKeyDown(input.window, input.key); break;
+            case InputKind::DoubleClick: m_sink->OnDoubleClick(input.window, input.x, input.y); break;
             case InputKind::ShowState:
                 // As a window manager would: the window is minimised or
                 // restored first, then the program is told.
                 record->state = input.state;
                 m_sink->OnShowStateChanged(input.window, input.state);
                 break;
-            case InputKind::Paint:
-                m_sink->OnPaint(input.window);
-                break;
+            case InputKind::Paint: m_sink->OnPaint(input.window); break;
         }
         return true;
     }
@@ -148,7 +140,8 @@ void HeadlessDriver::ProcessEvents(bool wait) {
     const WindowId newest = NewestTopLevel();
     if (newest == 0 || m_sink == nullptr) return;
     if (++m_idleClosesInARow > kMaxIdleCloses) {
-        std::fprintf(stderr, "headless display: the modal loop does not end although its window was asked to close %d times\n",
+        std::fprintf(stderr,
+                     "headless display: the modal loop does not end although its window was asked to close %d times\n",
                      kMaxIdleCloses);
         std::abort();
     }

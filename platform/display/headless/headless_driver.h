@@ -32,7 +32,7 @@ public:
 
     struct WindowRecord {
         WindowId id = 0;
-        WindowDesc desc;  // as created
+        WindowDesc desc;      // as created
         std::string caption;  // as it is now
         ShowState state = ShowState::Hidden;
         std::vector<ShowState> stateChanges;  // every SetShowState, in order

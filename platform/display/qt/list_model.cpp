@@ -12,12 +12,9 @@ namespace {
 
 Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
     switch (alignment) {
-        case ColumnAlignment::Right:
-            return Qt::AlignRight | Qt::AlignVCenter;
-        case ColumnAlignment::Center:
-            return Qt::AlignHCenter | Qt::AlignVCenter;
-        case ColumnAlignment::Left:
-            break;
+        case ColumnAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+        case ColumnAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+        case ColumnAlignment::Left: break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -87,9 +84,8 @@ void ListModel::RowsRemoved(int /*first*/, int count) {
 void ListModel::Flush() {
     m_flushScheduled = false;
     const int total = SourceRowCount();
-    const bool oneBlockAdded = !m_needsReset && m_shownRows > 0 && m_insertedCount > 0 &&
-                               m_insertedFirst >= 0 && m_insertedFirst <= m_shownRows &&
-                               m_shownRows + m_insertedCount == total;
+    const bool oneBlockAdded = !m_needsReset && m_shownRows > 0 && m_insertedCount > 0 && m_insertedFirst >= 0 &&
+                               m_insertedFirst <= m_shownRows && m_shownRows + m_insertedCount == total;
     const bool reset = !oneBlockAdded && (m_needsReset || m_insertedCount > 0 || total != m_shownRows);
     const int changedFirst = std::max(m_changedFirst, 0);
     const int changedLast = std::min(m_changedLast, total - 1);
@@ -191,12 +187,9 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole:
-            return CellDisplayText(SourceRow(index.row()), SourceColumn(index.column()));
-        case Qt::TextAlignmentRole:
-            return m_columns[static_cast<std::size_t>(index.column())].alignment.toInt();
-        default:
-            return {};
+        case Qt::DisplayRole: return CellDisplayText(SourceRow(index.row()), SourceColumn(index.column()));
+        case Qt::TextAlignmentRole: return m_columns[static_cast<std::size_t>(index.column())].alignment.toInt();
+        default: return {};
     }
 }
 
@@ -206,12 +199,9 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     }
     const Column& column = m_columns[static_cast<std::size_t>(section)];
     switch (role) {
-        case Qt::DisplayRole:
-            return column.heading;
-        case Qt::TextAlignmentRole:
-            return column.alignment.toInt();
-        default:
-            return {};
+        case Qt::DisplayRole: return column.heading;
+        case Qt::TextAlignmentRole: return column.alignment.toInt();
+        default: return {};
     }
 }
 

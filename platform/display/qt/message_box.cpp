@@ -37,36 +37,24 @@ std::span<const BoxButton> ButtonsOf(MessageBoxButtons buttons) {
     static constexpr BoxButton kRetryCancelSet[] = {kRetry, kCancel};
     static constexpr BoxButton kCancelTryContinueSet[] = {kCancel, kTryAgain, kContinue};
     switch (buttons) {
-        case MessageBoxButtons::OkCancel:
-            return kOkCancelSet;
-        case MessageBoxButtons::AbortRetryIgnore:
-            return kAbortRetryIgnoreSet;
-        case MessageBoxButtons::YesNoCancel:
-            return kYesNoCancelSet;
-        case MessageBoxButtons::YesNo:
-            return kYesNoSet;
-        case MessageBoxButtons::RetryCancel:
-            return kRetryCancelSet;
-        case MessageBoxButtons::CancelTryContinue:
-            return kCancelTryContinueSet;
-        case MessageBoxButtons::Ok:
-            break;
+        case MessageBoxButtons::OkCancel: return kOkCancelSet;
+        case MessageBoxButtons::AbortRetryIgnore: return kAbortRetryIgnoreSet;
+        case MessageBoxButtons::YesNoCancel: return kYesNoCancelSet;
+        case MessageBoxButtons::YesNo: return kYesNoSet;
+        case MessageBoxButtons::RetryCancel: return kRetryCancelSet;
+        case MessageBoxButtons::CancelTryContinue: return kCancelTryContinueSet;
+        case MessageBoxButtons::Ok: break;
     }
     return kOkSet;
 }
 
 QMessageBox::Icon IconOf(MessageBoxIcon icon) {
     switch (icon) {
-        case MessageBoxIcon::Error:
-            return QMessageBox::Critical;
-        case MessageBoxIcon::Question:
-            return QMessageBox::Question;
-        case MessageBoxIcon::Warning:
-            return QMessageBox::Warning;
-        case MessageBoxIcon::Information:
-            return QMessageBox::Information;
-        case MessageBoxIcon::None:
-            break;
+        case MessageBoxIcon::Error: return QMessageBox::Critical;
+        case MessageBoxIcon::Question: return QMessageBox::Question;
+        case MessageBoxIcon::Warning: return QMessageBox::Warning;
+        case MessageBoxIcon::Information: return QMessageBox::Information;
+        case MessageBoxIcon::None: break;
     }
     return QMessageBox::NoIcon;
 }
@@ -74,14 +62,10 @@ QMessageBox::Icon IconOf(MessageBoxIcon icon) {
 // The default button's place among the buttons, if the request names one.
 std::optional<std::size_t> PlaceOf(MessageBoxDefault defaultButton) {
     switch (defaultButton) {
-        case MessageBoxDefault::First:
-            return 0;
-        case MessageBoxDefault::Second:
-            return 1;
-        case MessageBoxDefault::Third:
-            return 2;
-        case MessageBoxDefault::Unspecified:
-            break;
+        case MessageBoxDefault::First: return 0;
+        case MessageBoxDefault::Second: return 1;
+        case MessageBoxDefault::Third: return 2;
+        case MessageBoxDefault::Unspecified: break;
     }
     return std::nullopt;
 }

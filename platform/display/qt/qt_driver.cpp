@@ -3,9 +3,9 @@
 
 #include "event_reporter.h"
 #include "message_box.h"
+#include "program_name.h"
 #include "qt_startup.h"
 #include "report_view.h"
-#include "program_name.h"
 #include "top_level_window.h"
 
 #include <QAccessible>

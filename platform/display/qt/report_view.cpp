@@ -224,7 +224,7 @@ bool ReportView::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint client = mouse->position().toPoint() + ViewportOrigin();
         m_reporter.Report("a double-click",
-                         [&](EventSink& sink) { sink.OnDoubleClick(m_window, client.x(), client.y()); });
+                          [&](EventSink& sink) { sink.OnDoubleClick(m_window, client.x(), client.y()); });
     }
     return QTableView::eventFilter(watched, event);
 }

@@ -32,13 +32,10 @@ QImage ImageOf(const IconImage& icon) {
 // The keys the dialog manager acts on; any other stays with the widget.
 std::optional<Key> DialogKeyOf(const QKeyEvent& event) {
     switch (event.key()) {
-        case Qt::Key_Escape:
-            return Key::Escape;
+        case Qt::Key_Escape: return Key::Escape;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return Key::Return;
-        default:
-            return std::nullopt;
+        case Qt::Key_Enter: return Key::Return;
+        default: return std::nullopt;
     }
 }
 
@@ -117,15 +114,9 @@ QAccessibleInterface* TopLevelWindow::AccessibleInterface(const QString& /*class
 void TopLevelWindow::SetShowState(ShowState state) {
     m_settingState = true;
     switch (state) {
-        case ShowState::Hidden:
-            hide();
-            break;
-        case ShowState::Normal:
-            showNormal();
-            break;
-        case ShowState::Minimized:
-            showMinimized();
-            break;
+        case ShowState::Hidden: hide(); break;
+        case ShowState::Normal: showNormal(); break;
+        case ShowState::Minimized: showMinimized(); break;
     }
     m_settingState = false;
 }

@@ -40,14 +40,14 @@ struct UnreadableFile {
 };
 
 struct DiscoveredStores {
-    std::vector<StoreFile> stores;        // in tie-break order, each database once
-    std::vector<UnreadableFile> failures; // unreadable or malformed profiles.ini
+    std::vector<StoreFile> stores;         // in tie-break order, each database once
+    std::vector<UnreadableFile> failures;  // unreadable or malformed profiles.ini
 };
 
 // Looks for history databases under every root that exists. Within a root,
 // Firefox profiles follow their Name; Chromium's "Default" comes before
-// "Profile N", which follow N; Falkon's profile folders follow their names. A database reached twice (a symlinked root, a
-// profile listed twice) is kept at its first place only.
+// "Profile N", which follow N; Falkon's profile folders follow their names. A database reached twice (a symlinked root,
+// a profile listed twice) is kept at its first place only.
 DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots);
 
 }  // namespace urlhistory

@@ -9,7 +9,9 @@ namespace win32 {
 // all a send looks at (a list of a million rows takes three million sends).
 extern int installedHookCount;
 
-inline bool AnyHookInstalled() { return installedHookCount != 0; }
+inline bool AnyHookInstalled() {
+    return installedHookCount != 0;
+}
 
 struct Window;
 

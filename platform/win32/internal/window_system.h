@@ -57,7 +57,7 @@ struct Window {
     RECT bounds{};  // the client area: relative to the parent's, or the screen
     bool needsPaint = false;
     bool destroying = false;
-    HICON icons[2] = {};  // ICON_SMALL, ICON_BIG
+    HICON icons[2] = {};           // ICON_SMALL, ICON_BIG
     std::vector<std::byte> extra;  // cbWndExtra bytes
     std::unique_ptr<DialogState> dialog;
     std::unique_ptr<ListView> listView;
@@ -75,8 +75,12 @@ struct Window {
 // dialog manager sets it just before it creates a dialog from a template).
 void SetFontOfNextTopLevel(std::string face, int pointSize);
 
-inline display::WindowId IdOf(HWND hwnd) { return reinterpret_cast<display::WindowId>(hwnd); }
-inline HWND HandleOf(display::WindowId id) { return reinterpret_cast<HWND>(id); }
+inline display::WindowId IdOf(HWND hwnd) {
+    return reinterpret_cast<display::WindowId>(hwnd);
+}
+inline HWND HandleOf(display::WindowId id) {
+    return reinterpret_cast<HWND>(id);
+}
 
 class WindowSystem final : public display::EventSink {
 public:

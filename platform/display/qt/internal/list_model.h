@@ -64,7 +64,7 @@ private:
     int m_insertedFirst = 0;  // one block of new rows, while the inserts keep it one block
     int m_insertedCount = 0;
     int m_changedFirst = 0;
-    int m_changedLast = -1;  // no rows changed while below m_changedFirst
+    int m_changedLast = -1;          // no rows changed while below m_changedFirst
     int m_columnBeingInserted = -1;  // while InsertColumn announces it
 };
 
