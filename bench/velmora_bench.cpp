@@ -536,7 +536,7 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
         [](const SizeResult& r) { return Ms(r.window.at("first_frame_ns")); });
     row("  ratio to the sqlite3 floor", ofHistory([](const SizeResult& r) { return Fixed(FrameRatio(r), 2); }));
     for (const char* where : {"middle", "end"}) {
-        const std::string key = std::string("m_scroll") + where;
+        const std::string key = std::string("scroll_") + where;
         row(std::string("scroll to the ") + where + ": jump frame (ms)",
             ofHistory([key](const SizeResult& r) { return Ms(r.window.at(key + "_jump_ns")); }));
         row(std::string("  worst / mean frame near the ") + where + " (ms)", ofHistory([key](const SizeResult& r) {

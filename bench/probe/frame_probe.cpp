@@ -81,7 +81,7 @@ FrameTimes ScrollAround(QAbstractItemView* view, int row, QAbstractItemView::Scr
 }
 
 void ReportScroll(const char* where, const FrameTimes& times) {
-    const std::string prefix = std::string("m_scroll") + where;
+    const std::string prefix = std::string("scroll_") + where;
     Report(prefix + "_jump_ns", times.jump);
     Report(prefix + "_worst_ns", times.worst);
     Report(prefix + "_mean_ns", times.count > 0 ? times.total / times.count : 0);
