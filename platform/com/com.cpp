@@ -1,12 +1,13 @@
 // COM runtime: per-thread initialisation, the in-process class registry and
 // task memory.
 #include "com.h"
+
 #include "allocation_fault_hook.h"
 #include "com_testing.h"
-
 #include "program_name.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -65,13 +66,15 @@ namespace {
 
 // Every class of a program registers itself from a static object when its
 // library is linked, so a class asked for and not registered means a
-// library missing from the program: said once per class, on stderr.
-void ReportUnregisteredClass(REFCLSID clsid) {
+// library missing from the program: said once per class, on stderr. Takes
+// no memory, so that CoCreateInstance still only answers with its result.
+void ReportUnregisteredClass(REFCLSID clsid) noexcept {
     static std::mutex lock;
-    static std::vector<CLSID> reported;
+    static std::array<CLSID, 16> reported;  // the classes said so far, the first 16
+    static std::size_t count = 0;
     std::lock_guard guard(lock);
-    if (std::find(reported.begin(), reported.end(), clsid) != reported.end()) return;
-    reported.push_back(clsid);
+    if (std::find(reported.begin(), reported.begin() + count, clsid) != reported.begin() + count) return;
+    if (count < reported.size()) reported[count++] = clsid;
     std::fprintf(stderr,
                  "%s: no class is registered for {%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}: "
                  "the library that provides it is not linked into this program\n",
