@@ -6,11 +6,13 @@
 set -euo pipefail
 
 run_packages=(
-  # build (python3 draws the icons)
-  cmake g++ make pkg-config python3 libsqlite3-dev qt6-base-dev libgl-dev
-  # run: Qt's window-system plugins for X11 and Wayland, a font, a display
-  # for machines without one
-  qt6-qpa-plugins qt6-wayland fonts-dejavu-core xvfb xauth
+  # build (python3 draws the icons; dpkg-buildflags gives the hardening flags)
+  cmake g++ make pkg-config python3 libsqlite3-dev qt6-base-dev libgl-dev dpkg-dev
+  # run: Qt's window-system plugins for X11 and Wayland; fonts for the
+  # scripts of the world's titles (DejaVu: Latin, Greek, Cyrillic, Hebrew,
+  # Arabic; Droid Sans Fallback: Chinese, Japanese, Korean; Noto Color
+  # Emoji); a virtual display for the sample's picture on machines without one
+  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji xvfb xauth
 )
 test_packages=(
   # the unit tests, and XTEST, through which the tests click and type
@@ -29,7 +31,7 @@ test_packages=(
   # the layout check of the sources (tests/style)
   clang-format-14
   # packaging checks
-  desktop-file-utils appstream lintian dpkg-dev file imagemagick
+  desktop-file-utils appstream lintian file imagemagick
 )
 
 case "${1:-}" in

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Velmora and opens its window on the user's display; on a machine
-# without one, runs it under a virtual X server (xvfb-run).
+# Builds Velmora and opens its window on the user's display. Without a
+# display it refuses, saying how to run it; the sample then writes a picture
+# of its window instead, taken on a virtual X server (xvfb-run).
 #   scripts/run.sh            on your own browser history
 #   scripts/run.sh --sample   on a generated sample history in a scratch home
 #                             (build/sample/home), never touching your home
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$PWD"
 
 sample=false
 case "${1:-}" in
@@ -21,7 +23,7 @@ targets=(velmora)
 if $sample; then targets+=(velmora-generate-history); fi
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
-velmora="$PWD/build/app/velmora"
+velmora="$root/build/app/velmora"
 if $sample; then
   # A few hundred entries over Firefox and Chromium, made afresh each time.
   # Velmora runs in build/sample, where a double-click saves history.txt.
@@ -43,5 +45,23 @@ fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$velmora"
 fi
-echo "No display found: running Velmora under xvfb-run." >&2
-exec xvfb-run -a "$velmora"
+if ! $sample; then
+  cat >&2 <<'MESSAGE'
+No display found: Velmora is a desktop program and needs one (X11 or Wayland).
+Run scripts/run.sh from a terminal of your desktop session, or over
+"ssh -X" from one. For a look at the window without a desktop,
+scripts/run.sh --sample writes a picture of it to build/sample/velmora.png.
+MESSAGE
+  exit 1
+fi
+# No one could see a window here: it runs on a virtual display until its
+# picture is taken, and is then closed.
+picture="$scratch/velmora.png"
+echo "No display found: writing a picture of the sample's window to $picture." >&2
+export VELMORA_BINARY="$velmora" VELMORA_PICTURE="$picture" VELMORA_SCREENSHOT="$root/scripts/screenshot.py"
+exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  "$VELMORA_BINARY" & pid=$!
+  status=0
+  python3 "$VELMORA_SCREENSHOT" "$VELMORA_PICTURE" 60 || status=$?
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  exit $status'
