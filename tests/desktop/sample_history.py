@@ -52,8 +52,11 @@ def make_home(home, schemas):
     db = sqlite3.connect(os.path.join(chromium, "History"))
     db.executescript(_schema(schemas, "chromium-history.sql"))
     for i, (url, title, minutes) in enumerate(CHROMIUM_PAGES, 1):
+        time = _BASE + minutes * _MINUTE + _FROM_1601
         db.execute("INSERT INTO urls (id, url, title, visit_count, typed_count, last_visit_time, hidden)"
-                   " VALUES (?, ?, ?, 1, 0, ?, 0)", (i, url, title, _BASE + minutes * _MINUTE + _FROM_1601))
+                   " VALUES (?, ?, ?, 1, 0, ?, 0)", (i, url, title, time))
+        # One link visit that ends its redirect chain: what Chromium's history lists.
+        db.execute("INSERT INTO visits (url, visit_time, transition) VALUES (?, ?, ?)", (i, time, 0x30000000))
     db.commit()
     db.close()
 

@@ -53,6 +53,9 @@ struct RowInsert {
     const char* sql;
     std::int64_t (*time)(const Row& row);
     bool nullTimeForNoVisit;
+    // For a store that keeps its visits apart (Chromium): the insert of a
+    // visited row's one visit, with the same parameters.
+    const char* visitSql = nullptr;
 };
 
 RowInsert InsertOf(Browser browser) {
@@ -66,7 +69,12 @@ RowInsert InsertOf(Browser browser) {
             return {
                 "INSERT INTO urls (id, url, title, hidden, last_visit_time, visit_count)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                [](const Row& r) { return r.lastVisit ? *r.lastVisit + kMicrosFrom1601To1970 : 0; }, false};
+                [](const Row& r) { return r.lastVisit ? *r.lastVisit + kMicrosFrom1601To1970 : 0; }, false,
+                // A link that ends its redirect chain (0x30000000: a link,
+                // the chain's start and end), or for a hidden row the source
+                // of a server redirect (0x90000000), as Chromium writes them.
+                "INSERT INTO visits (url, visit_time, transition) SELECT ?1, ?5,"
+                " CASE ?4 WHEN 0 THEN 805306368 ELSE 2415919104 END WHERE ?6 = 1"};
         case Browser::GnomeWeb:
             return {
                 "INSERT INTO urls (id, host, url, title, last_visit_time, visit_count)"
@@ -83,12 +91,11 @@ RowInsert InsertOf(Browser browser) {
     throw std::logic_error("Konqueror's history is no database");
 }
 
-void InsertRows(Database& database, Browser browser, const std::vector<Row>& rows) {
-    const RowInsert how = InsertOf(browser);
+// One statement of how for every row.
+void InsertEach(Database& database, const RowInsert& how, const char* sql, const std::vector<Row>& rows) {
     sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(database.db, how.sql, -1, &insert, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(database.db, sql, -1, &insert, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(database.db));
-    database.Exec("BEGIN");
     for (const Row& row : rows) {
         sqlite3_bind_int64(insert, 1, row.id);
         sqlite3_bind_text(insert, 2, row.url.data(), static_cast<int>(row.url.size()), SQLITE_TRANSIENT);
@@ -110,6 +117,13 @@ void InsertRows(Database& database, Browser browser, const std::vector<Row>& row
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+}
+
+void InsertRows(Database& database, Browser browser, const std::vector<Row>& rows) {
+    const RowInsert how = InsertOf(browser);
+    database.Exec("BEGIN");
+    InsertEach(database, how, how.sql, rows);
+    if (how.visitSql != nullptr) InsertEach(database, how, how.visitSql, rows);
     database.Exec("COMMIT");
 }
 

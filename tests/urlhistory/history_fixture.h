@@ -43,7 +43,11 @@ enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror
 // One row of a history table (for qutebrowser one visit, for Konqueror one
 // entry). A missing visit is NULL in Firefox's last_visit_date, 0 in
 // Chromium's and GNOME Web's last_visit_time (never visited), an invalid
-// date in Konqueror's. hidden is qutebrowser's redirect flag.
+// date in Konqueror's. hidden is qutebrowser's redirect flag, and for
+// Chromium both urls.hidden and the kind of the row's one visit: a visited
+// Chromium row has one visit at its time, a link that ends its redirect
+// chain, or for a hidden row the source of a redirect, which its history
+// page does not list.
 struct Row {
     std::int64_t id;
     std::string url;

@@ -113,7 +113,10 @@ const std::vector<LockCase> kLockCases = {
      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = TRUNCATE;"
      "INSERT INTO urls (id, url, title, last_visit_time) VALUES"
      " (3, 'https://latest.example/', 'latest', " +
-         std::to_string(kChromiumT + 3) + ");",
+         std::to_string(kChromiumT + 3) +
+         ");"
+         "INSERT INTO visits (url, visit_time, transition) VALUES (3, " +
+         std::to_string(kChromiumT + 3) + ", 805306368);",
      {{3, "https://latest.example/", "latest", kT + 3}},
      "-journal",
      false},
@@ -127,7 +130,10 @@ const std::vector<LockCase> kLockCases = {
      " SELECT i, 'https://uncommitted.example/' || i, printf('%.300c', 'u'), " +
          std::to_string(kChromiumT) +
          " + i"
-         " FROM n;",
+         " FROM n;"
+         "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+         " INSERT INTO visits (url, visit_time, transition) SELECT i, " +
+         std::to_string(kChromiumT) + " + i, 805306368 FROM n;",
      {},
      "-journal",
      true},

@@ -104,11 +104,15 @@ protected:
             default: return "urls";
         }
     }
-    std::string TimeColumn() const {
+    // The statement that makes a row's time the text 'soon': Chromium's
+    // time is that of the row's visit.
+    std::string SetTextTime(std::int64_t id) const {
+        const std::string row = std::to_string(id);
         switch (GetParam().browser) {
-            case Browser::Firefox: return "last_visit_date";
-            case Browser::Falkon: return "date";
-            default: return "last_visit_time";
+            case Browser::Firefox: return "UPDATE moz_places SET last_visit_date = 'soon' WHERE id = " + row;
+            case Browser::Falkon: return "UPDATE history SET date = 'soon' WHERE id = " + row;
+            case Browser::Chromium: return "UPDATE visits SET visit_time = 'soon' WHERE url = " + row;
+            default: return "UPDATE urls SET last_visit_time = 'soon' WHERE id = " + row;
         }
     }
 
@@ -135,7 +139,7 @@ TEST_P(UrlhistoryStoreRanges, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
 // in SQLite's order, as it does when one pass meets it.
 TEST_P(UrlhistoryStoreRanges, ATextTimeInALaterRangeGivesSqlitesOrderForAll) {
     const std::string path = WriteSpreadStore();
-    fixture::ExecSql(path, "UPDATE " + Table() + " SET " + TimeColumn() + " = 'soon' WHERE id = 396001");
+    fixture::ExecSql(path, SetTextTime(396001));
     const Read whole = ReadStore(path, GetParam().family, 1);
     ASSERT_TRUE(whole.opened) << whole.error;
     EXPECT_EQ(std::get<1>(whole.records.back()), 396001);

@@ -491,7 +491,7 @@ TEST(UrlhistoryStoreRoots, ATimeThatIsNoNumberComesLast) {
     fixture::WriteStore(Browser::Firefox, firefox, rows);
     fixture::WriteStore(Browser::Chromium, chromium, rows);
     fixture::ExecSql(firefox, "UPDATE moz_places SET last_visit_date = 'soon' WHERE id = 2");
-    fixture::ExecSql(chromium, "UPDATE urls SET last_visit_time = 'soon' WHERE id = 2");
+    fixture::ExecSql(chromium, "UPDATE visits SET visit_time = 'soon' WHERE url = 2");
 
     const fixture::Enumeration result = fixture::EnumerateHistory();
     EXPECT_EQ(result.enumResult, S_OK);
