@@ -591,26 +591,51 @@ StoreCounts WriteChromium(const fs::path& home, std::int64_t visible, std::uint6
                  "INSERT INTO visits(url, visit_time, from_visit, transition, segment_id, visit_duration)"
                  " VALUES (?, ?, 0, ?, 0, ?)");
 
+    // Transitions as Chromium writes them: the core type in the low byte
+    // (0 link, 1 typed, 3 a frame's own load, 8 reload), the qualifiers
+    // above it: the start and the end of a redirect chain, a server redirect.
+    constexpr std::int64_t kChainStart = 0x10000000, kChainEnd = 0x20000000, kServerRedirect = 0x80000000;
+    constexpr std::int64_t kAutoSubframe = 3, kReload = 8;
     Page page;
     while (pages.Next(page)) {
         url.Text(1, page.url).Text(2, page.title.text);  // Chromium stores a missing title as ''
-        url.Int(6, page.kind == RowKind::Hidden ? 1 : 0);
         if (page.kind == RowKind::NeverVisited) {
-            url.Int(3, 0).Int(4, 1).Int(5, 0).Run();  // typed once in the address bar, its visits since deleted
+            url.Int(6, 0).Int(3, 0).Int(4, 1).Int(5, 0).Run();  // typed once in the address bar, its visits since
+                                                                // deleted
             continue;
         }
-        url.Int(3, static_cast<std::int64_t>(page.visits.size())).Int(4, page.typed ? 1 : 0);
-        url.Int(5, page.visits.back() + kUnixToWindowsMicros);
+        // The rows its history page does not list: half of them the source
+        // of a redirect (not hidden: only its visits' transitions tell), half
+        // a frame's page (hidden).
+        const bool unlisted = page.kind == RowKind::Hidden;
+        const bool redirectSource = unlisted && rng.Chance(0.5);
+        // A listed page is sometimes also loaded in a frame after its last
+        // listed visit, which moves its last visit time but not what is listed.
+        std::vector<std::int64_t> framed;
+        if (!unlisted && rng.Chance(0.05))
+            framed.push_back(page.visits.back() + 1 + static_cast<std::int64_t>(rng.Below(3600)) * kMicrosPerSecond);
+        url.Int(6, unlisted && !redirectSource ? 1 : 0);
+        url.Int(3, static_cast<std::int64_t>(page.visits.size() + framed.size())).Int(4, page.typed ? 1 : 0);
+        url.Int(5, (framed.empty() ? page.visits.back() : framed.back()) + kUnixToWindowsMicros);
         const std::int64_t id = url.Run();
-        // Page transition: LINK or TYPED, with the chain start and end bits;
-        // a hidden row is a subframe navigation (AUTO_SUBFRAME).
-        const std::int64_t transition = (page.kind == RowKind::Hidden ? 3 : (page.typed ? 1 : 0)) | 0x30000000;
-        for (std::int64_t at : page.visits)
+        const auto add = [&](std::int64_t at, std::int64_t transition) {
             visit.Int(1, id)
                 .Int(2, at + kUnixToWindowsMicros)
                 .Int(3, transition)
                 .Int(4, static_cast<std::int64_t>(rng.Below(600)) * kMicrosPerSecond)
                 .Run();
+        };
+        for (std::size_t i = 0; i < page.visits.size(); ++i) {
+            std::int64_t transition = (page.typed ? 1 : 0) | kChainStart | kChainEnd;
+            if (redirectSource)
+                transition = kChainStart | kServerRedirect;
+            else if (unlisted)
+                transition = kAutoSubframe | kChainStart | kChainEnd;
+            else if (i > 0 && rng.Chance(0.1))
+                transition = kReload | kChainStart | kChainEnd;
+            add(page.visits[i], transition);
+        }
+        for (std::int64_t at : framed) add(at, kAutoSubframe | kChainStart | kChainEnd);
     }
     EndLoad(db, schema);
     return pages.Counts();
