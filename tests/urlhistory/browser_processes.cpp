@@ -112,7 +112,7 @@ std::vector<std::string> ChromiumCommand(const std::string& program, const std::
         "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
         "--proxy-server=http://127.0.0.1:9",
         "--disable-features=OptimizationHints,OptimizationHintsFetching,OptimizationGuideModelDownloading,"
-        "OptimizationTargetPrediction,NetworkTimeServiceQuerying",
+        "OptimizationTargetPrediction,NetworkTimeServiceQuerying,HistoryEmbeddings",
         "--user-data-dir=" + userDataDir,
     };
     if (geteuid() == 0) command.push_back("--no-sandbox");  // Chromium refuses to run as root with its sandbox
@@ -146,12 +146,12 @@ RunningChromium::~RunningChromium() {
     // m_process kills Chromium if Close() did not end it.
 }
 
-// Sends one DevTools command and returns its answer ("" on a timeout).
 // Messages are JSON texts each ended by a NUL byte.
-std::string RunningChromium::Call(const std::string& method, const std::string& params) {
+std::string RunningChromium::Call(const std::string& method, const std::string& params, const std::string& sessionId) {
     const int id = m_nextId++;
+    const std::string session = sessionId.empty() ? "" : ",\"sessionId\":\"" + sessionId + "\"";
     const std::string message =
-        "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
+        "{\"id\":" + std::to_string(id) + session + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
     if (write(m_toBrowser, message.c_str(), message.size() + 1) != static_cast<ssize_t>(message.size() + 1)) return {};
     const std::string idField = "\"id\":" + std::to_string(id) + ",";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -173,7 +173,48 @@ std::string RunningChromium::Call(const std::string& method, const std::string& 
 }
 
 bool RunningChromium::Open(const std::string& url) {
-    return Call("Target.createTarget", "{\"url\":\"" + url + "\"}").find("\"targetId\"") != std::string::npos;
+    return !OpenTab(url).empty();
+}
+
+namespace {
+
+// The text of the first string field of that name in a DevTools answer,
+// when it holds no escapes.
+std::optional<std::string> StringField(const std::string& answer, const std::string& name) {
+    const std::string key = "\"" + name + "\":\"";
+    const std::size_t start = answer.find(key);
+    if (start == std::string::npos) return std::nullopt;
+    const std::size_t from = start + key.size();
+    const std::size_t end = answer.find('"', from);
+    if (end == std::string::npos || answer.find('\\', from) < end) return std::nullopt;
+    return answer.substr(from, end - from);
+}
+
+// A text as a JSON string.
+std::string JsonString(const std::string& text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+}  // namespace
+
+std::string RunningChromium::OpenTab(const std::string& url) {
+    return StringField(Call("Target.createTarget", "{\"url\":" + JsonString(url) + "}"), "targetId").value_or("");
+}
+
+std::optional<std::string> RunningChromium::EvaluateString(const std::string& targetId, const std::string& expression) {
+    const std::optional<std::string> session = StringField(
+        Call("Target.attachToTarget", "{\"targetId\":" + JsonString(targetId) + ",\"flatten\":true}"), "sessionId");
+    if (!session) return std::nullopt;
+    const std::string answer =
+        Call("Runtime.evaluate", "{\"expression\":" + JsonString(expression) + ",\"returnByValue\":true}", *session);
+    Call("Target.detachFromTarget", "{\"sessionId\":" + JsonString(*session) + "}");
+    if (answer.find("\"type\":\"string\"") == std::string::npos) return std::nullopt;
+    return StringField(answer, "value");
 }
 
 bool RunningChromium::Close() {

@@ -58,11 +58,20 @@ public:
 
     // Opens url in a new tab; true once Chromium has made the tab.
     bool Open(const std::string& url);
+    // The same, returning the tab's target id ("" when it was not made).
+    std::string OpenTab(const std::string& url);
+    // The value of a JavaScript expression in the tab, a string whose
+    // characters need no escape in JSON (letters, digits, spaces and
+    // -_.!~*'()%, as encodeURIComponent leaves them); nothing when the
+    // call failed or the value is no such string.
+    std::optional<std::string> EvaluateString(const std::string& targetId, const std::string& expression);
     // Asks Chromium to quit cleanly and waits for it; true when it has.
     bool Close();
 
 private:
-    std::string Call(const std::string& method, const std::string& params);
+    // Sends one DevTools command (to the tab of a session, when one is
+    // given) and returns its answer ("" on a timeout).
+    std::string Call(const std::string& method, const std::string& params, const std::string& sessionId = "");
 
     int m_toBrowser = -1;
     int m_fromBrowser = -1;

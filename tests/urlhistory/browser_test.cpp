@@ -9,6 +9,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using fixture::Record;
@@ -18,12 +25,13 @@ namespace page = fixture::page;
 // What each stores of the visit sequence.
 
 // An empty or missing title is stored as ''. A redirect's source is a URL
-// of its own with the target's title, not hidden: only its visit's
-// transition marks it as the start of a redirect chain.
+// of its own, not hidden, but its visit starts a redirect chain without
+// ending it, and chrome://history does not list it.
 const std::vector<fixture::ExpectedRecord>& ChromiumRecords() {
     static const std::vector<fixture::ExpectedRecord> records =
-        fixture::RecordsOfTheVisits([](const std::string& path) {
-            return fixture::DeclaredTitle(path == page::kRedirect ? page::kRedirectTarget : path);
+        fixture::RecordsOfTheVisits([](const std::string& path) -> std::optional<std::u16string> {
+            if (path == page::kRedirect) return std::nullopt;
+            return fixture::DeclaredTitle(path);
         });
     return records;
 }
@@ -74,6 +82,148 @@ TEST_F(UrlhistoryChromium, VisitsAreDeliveredWhileItRunsAndHoldsItsLock) {
     const std::vector<Record> records = AwaitWhileLocked(History(), Records(ChromiumRecords()), 60s);
     EXPECT_EQ(Sorted(WithoutTimes(records)), Sorted(Records(ChromiumRecords())));
     EXPECT_TRUE(browser.Close()) << "Chromium did not quit when asked";
+}
+
+// What chrome://history lists is what the service delivers: pages reached
+// through redirects of every kind, frames, error answers, a reload, a state
+// pushed by the page and a fragment, visited in a running Chromium; its own
+// history page read over DevTools before a clean quit gives each URL it
+// lists with the time of the latest visit it lists.
+namespace history_page {
+
+std::string Html(const std::string& title, const std::string& body = "") {
+    return "<!doctype html><meta charset=utf-8><title>" + title + "</title><body>" + body + "</body>";
+}
+
+// The pages of the test, on a server of its own.
+fixture::LoopbackHttpServer Server() {
+    using fixture::HttpAnswer;
+    std::map<std::string, std::string> pages = {
+        {"/visited-twice", Html("Visited twice")},
+        {"/landing-301", Html("Where the 301 lands")},
+        {"/landing-302", Html("Where the 302 lands")},
+        {"/chain-end", Html("Where the chain ends")},
+        {"/meta-refresh", Html("Refreshing", "<meta http-equiv=refresh content='0;url=/refreshed'>")},
+        {"/refreshed", Html("Refreshed")},
+        {"/framed", Html("A page with a frame", "<iframe src=/frame-inner></iframe>")},
+        {"/frame-inner", Html("The frame",
+                              "<a id=l href=/frame-link>on</a><script>onload = function () {"
+                              " document.getElementById('l').click(); };</script>")},
+        {"/frame-link", Html("Followed in the frame")},
+        {"/reloaded", Html("Reloaded",
+                           "<script>if (!sessionStorage.getItem('r')) {"
+                           " sessionStorage.setItem('r', '1'); location.reload(); }</script>")},
+        {"/pushing", Html("Pushing a state", "<script>history.pushState({}, '', '/pushed-state');</script>")},
+        {"/with-fragment", Html("With a fragment",
+                                "<p id=part>part</p><script>setTimeout(function () {"
+                                " location.hash = 'part'; }, 200);</script>")},
+    };
+    std::map<std::string, HttpAnswer> answers = {
+        {"/moved-permanently", {301, "/landing-301", ""}},
+        {"/found", {302, "/landing-302", ""}},
+        {"/chain-1", {302, "/chain-2", ""}},
+        {"/chain-2", {307, "/chain-3", ""}},
+        {"/chain-3", {301, "/chain-end", ""}},
+        {"/forbidden", {403, "", Html("Forbidden here")}},
+        {"/missing", {404, "", Html("Not here")}},
+        {"/broken", {500, "", Html("Broken here")}},
+    };
+    return fixture::LoopbackHttpServer(std::move(pages), {}, std::move(answers));
+}
+
+const std::vector<std::string> kVisits = {
+    "/visited-twice", "/moved-permanently", "/found",         "/chain-1", "/meta-refresh",
+    "/framed",        "/forbidden",         "/missing",       "/broken",  "/reloaded",
+    "/pushing",       "/with-fragment",     "/visited-twice",
+};
+
+// The page's rows by URL, with the latest time they list, in microseconds
+// since 1970; "waiting" until the page has its data. A row groups the
+// similar visits of a day (same host and title) under its latest URL and
+// lists the times of each of their URLs in allTimestamps, so every URL of a
+// row is listed. Those times are read in whichever unit they come (seen:
+// milliseconds since 1970, as the row's own time).
+const char kReadRows[] =
+    "(function () {"
+    " var app = document.querySelector('history-app');"
+    " var list = app && app.shadowRoot && app.shadowRoot.querySelector('history-list');"
+    " var data = list && list.historyData_;"
+    " if (!data || data.length === 0) return 'waiting';"
+    " var latest = {};"
+    " function listed(url, micros) { latest[url] = Math.max(latest[url] || 0, micros); }"
+    " data.forEach(function (item) {"
+    "  listed(item.url, Math.round(item.time * 1000));"
+    "  var all = item.allTimestamps || {};"
+    "  Object.keys(all).forEach(function (url) {"
+    "   [].concat(all[url]).forEach(function (t) { t = Number(t);"
+    "    listed(url, Math.round(t > 1e16 ? t - 11644473600000000 : t > 1e14 ? t : t * 1000)); }); }); });"
+    " return 'ready' + Object.keys(latest).map(function (url) {"
+    " return ' ' + encodeURIComponent(url) + ' ' + latest[url]; }).join('');"
+    "})()";
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The rows of the page's answer, URL to microseconds since 1970.
+std::map<std::string, std::int64_t> Rows(const std::string& answer) {
+    std::map<std::string, std::int64_t> rows;
+    std::istringstream words(answer.substr(std::string("ready").size()));
+    std::string url;
+    std::int64_t micros = 0;
+    while (words >> url >> micros) rows[PercentDecoded(url)] = micros;
+    return rows;
+}
+
+}  // namespace history_page
+
+TEST_F(UrlhistoryChromium, RecordsAreTheRowsOfItsOwnHistoryPage) {
+    const std::string chromium = Require("chromium", "chromium");
+    ASSERT_FALSE(chromium.empty());
+    fixture::LoopbackHttpServer server = history_page::Server();
+    std::map<std::string, std::int64_t> page;
+    {
+        fixture::RunningChromium browser(chromium, m_scratch, UserDataDir());
+        for (const std::string& path : history_page::kVisits) {
+            ASSERT_TRUE(browser.Open(server.Url(path))) << path;
+            std::this_thread::sleep_for(1500ms);  // its redirects, frame and scripts run
+        }
+        const std::string historyTab = browser.OpenTab("chrome://history");
+        ASSERT_FALSE(historyTab.empty());
+        // The page has its rows once two readings a second apart agree.
+        std::string previous;
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            std::this_thread::sleep_for(1000ms);
+            const std::string answer = browser.EvaluateString(historyTab, history_page::kReadRows).value_or("");
+            if (answer.rfind("ready", 0) == 0 && answer == previous) break;
+            previous = answer;
+        }
+        page = history_page::Rows(previous);
+        EXPECT_TRUE(browser.Close()) << "Chromium did not quit when asked";
+    }
+    // What this Chromium lists and leaves out, so that an empty or
+    // unreadable page cannot pass.
+    for (const char* listed : {"/visited-twice", "/landing-301", "/landing-302", "/chain-end", "/refreshed"})
+        EXPECT_TRUE(page.count(server.Url(listed))) << listed << " is not on chrome://history";
+    for (const char* left : {"/moved-permanently", "/found", "/chain-1", "/chain-2", "/missing", "/frame-inner"})
+        EXPECT_FALSE(page.count(server.Url(left))) << left << " is on chrome://history";
+
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_EQ(result.enumResult, S_OK);
+    std::map<std::string, std::int64_t> delivered;
+    for (const Record& record : result.records)
+        delivered[fixture::Utf8(record.url)] =
+            static_cast<std::int64_t>(record.lastVisited / 10) - fixture::kMicrosFrom1601To1970;
+    EXPECT_EQ(delivered, page);
 }
 
 // ---- Firefox ----------------------------------------------------------------

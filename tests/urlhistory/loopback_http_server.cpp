@@ -15,8 +15,9 @@
 namespace fixture {
 
 LoopbackHttpServer::LoopbackHttpServer(std::map<std::string, std::string> pages,
-                                       std::map<std::string, std::string> redirects)
-    : m_pages(std::move(pages)), m_redirects(std::move(redirects)) {
+                                       std::map<std::string, std::string> redirects,
+                                       std::map<std::string, HttpAnswer> answers)
+    : m_pages(std::move(pages)), m_redirects(std::move(redirects)), m_answers(std::move(answers)) {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listener < 0) throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
     sockaddr_in address{};
@@ -41,6 +42,24 @@ std::string LoopbackHttpServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
+namespace {
+
+const char* ReasonPhrase(int status) {
+    switch (status) {
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 307: return "Temporary Redirect";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        case 503: return "Service Unavailable";
+        default: return "Status";
+    }
+}
+
+}  // namespace
+
 // The whole answer to a GET of path. Nothing may be cached: a page visited
 // twice must be fetched twice.
 std::string LoopbackHttpServer::Response(const std::string& path) const {
@@ -52,6 +71,10 @@ std::string LoopbackHttpServer::Response(const std::string& path) const {
         status = "302 Found";
         headers = "Location: " + Url(redirect->second) + "\r\n";
         body.clear();
+    } else if (const auto answer = m_answers.find(path); answer != m_answers.end()) {
+        status = std::to_string(answer->second.status) + " " + ReasonPhrase(answer->second.status);
+        if (!answer->second.location.empty()) headers = "Location: " + Url(answer->second.location) + "\r\n";
+        body = answer->second.body;
     }
     return "HTTP/1.1 " + status + "\r\n" + headers +
            "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"

@@ -1,6 +1,7 @@
 // A small HTTP server on 127.0.0.1 for the real-browser tests: it serves a
 // fixed set of UTF-8 HTML pages, answers a fixed set of paths with a 302
-// redirect, and answers 404 to everything else.
+// redirect and others with an answer of their own (another redirect, an
+// error page), and answers 404 to everything else.
 #pragma once
 
 #include <atomic>
@@ -10,12 +11,22 @@
 
 namespace fixture {
 
+// An answer other than a page: its status (301, 302, 403, 404, 500, ...),
+// the path a redirect points to, or the HTML of an error page.
+struct HttpAnswer {
+    int status;
+    std::string location;
+    std::string body;
+};
+
 class LoopbackHttpServer {
 public:
     // pages: path ("/page") -> HTML; redirects: path -> the path its 302
-    // points to. Listens on an ephemeral port of 127.0.0.1.
+    // points to; answers: path -> its answer. Listens on an ephemeral port of
+    // 127.0.0.1.
     explicit LoopbackHttpServer(std::map<std::string, std::string> pages,
-                                std::map<std::string, std::string> redirects = {});
+                                std::map<std::string, std::string> redirects = {},
+                                std::map<std::string, HttpAnswer> answers = {});
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -28,6 +39,7 @@ private:
 
     std::map<std::string, std::string> m_pages;
     std::map<std::string, std::string> m_redirects;
+    std::map<std::string, HttpAnswer> m_answers;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
