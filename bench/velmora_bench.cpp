@@ -261,7 +261,7 @@ const char* QueryOf(bench::Browser browser) {
             return "SELECT id, url, title, last_visit_date FROM moz_places"
                    " WHERE hidden = 0 AND last_visit_date IS NOT NULL ORDER BY last_visit_date, id";
         case bench::Browser::Chromium:
-            return "SELECT u.id, u.url, u.title, max(v.visit_time) AS t FROM urls u JOIN visits v ON v.url = u.id"
+            return "SELECT u.id, u.url, u.title, max(v.visit_time) AS t FROM urls u CROSS JOIN visits v ON v.url = u.id"
                    " WHERE (v.transition & 0x20000000) != 0 AND (v.transition & 0xFF) NOT IN (3, 4, 10)"
                    " AND +v.visit_time >= 0 AND NOT EXISTS (SELECT 1 FROM context_annotations c"
                    " WHERE c.visit_id = v.id AND c.response_code = 404) GROUP BY u.id ORDER BY t, u.id";
