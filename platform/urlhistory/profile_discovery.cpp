@@ -145,6 +145,22 @@ public:
             Database(JoinPath(JoinPath(profilesDir, name), kFalkonDatabase), StoreFamily::Falkon, true);
     }
 
+    // GNOME Web's web apps: a folder of their own each, named with the
+    // prefix that the root's last component gives before its '*'.
+    void GnomeWebAppFolders(const std::string& rootPattern) {
+        const std::size_t slash = rootPattern.rfind('/');
+        const std::string parent = rootPattern.substr(0, slash);
+        const std::string_view prefix = std::string_view(rootPattern).substr(slash + 1, rootPattern.size() - slash - 2);
+        std::vector<std::string> apps;
+        if (!ListFolder(parent, [&](std::string_view name) {
+                if (name.size() > prefix.size() && name.starts_with(prefix)) apps.emplace_back(name);
+            }))
+            return;
+        std::sort(apps.begin(), apps.end());
+        for (const std::string& name : apps)
+            Database(JoinPath(JoinPath(parent, name), kGnomeWebDatabase), StoreFamily::GnomeWeb, true);
+    }
+
     // One history file directly in the root folder.
     void FileInRoot(const std::string& root, std::string_view fileName, StoreFamily family) {
         Database(JoinPath(root, fileName), family);
@@ -287,12 +303,14 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
         switch (root.layout) {
             case RootLayout::FirefoxProfilesIni: discovery.FirefoxRoot(root.path); break;
             case RootLayout::ChromiumProfileFolders: discovery.ChromiumProfileFolders(root.path); break;
-            case RootLayout::ChromiumTopFolder:
+            case RootLayout::OperaFolders:
                 discovery.FileInRoot(root.path, kChromiumDatabase, StoreFamily::Chromium);
+                discovery.ChromiumProfileFolders(root.path);
                 break;
             case RootLayout::GnomeWebFolder:
                 discovery.FileInRoot(root.path, kGnomeWebDatabase, StoreFamily::GnomeWeb);
                 break;
+            case RootLayout::GnomeWebAppFolders: discovery.GnomeWebAppFolders(root.path); break;
             case RootLayout::FalkonProfileFolders: discovery.FalkonProfileFolders(root.path); break;
             case RootLayout::QutebrowserFolder:
                 discovery.FileInRoot(root.path, kQutebrowserDatabase, StoreFamily::Qutebrowser);

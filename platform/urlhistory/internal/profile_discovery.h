@@ -49,8 +49,9 @@ struct DiscoveredStores {
 // Looks for history databases under every root that exists. Within a root,
 // Firefox profiles follow their Name, each followed by the other profiles of
 // the group it stands for in the order of the group's table; Chromium's
-// "Default" comes before "Profile N", which follow N; Falkon's profile
-// folders follow their names. A database reached twice (a symlinked root, a profile listed
+// "Default" comes before "Profile N", which follow N, and Opera's top folder
+// before both; Falkon's profile folders and GNOME Web's web apps follow
+// their names. A database reached twice (a symlinked root, a profile listed
 // twice, in profiles.ini and in its group) is kept at its first place only.
 // A profile group's database is read from a copy in folder, made there
 // (when it holds none yet) for the first group, and removed once read.
