@@ -41,6 +41,7 @@ std::string BasePrefix(RootBase base) {
         case RootBase::Home: return "~/";
         case RootBase::ConfigHome: return "$XDG_CONFIG_HOME/";
         case RootBase::ChromiumConfigHome: return "$CHROME_CONFIG_HOME/";
+        case RootBase::HeliumConfigHome: return "$HELIUM_CONFIG_HOME/";
         case RootBase::DataHome: return "$XDG_DATA_HOME/";
     }
     Fail("unknown base directory of a history root");
@@ -56,15 +57,22 @@ LayoutText TextOf(RootLayout layout) {
     switch (layout) {
         case RootLayout::FirefoxProfilesIni:
             return {"Firefox family",
-                    "The profiles.ini file in each folder lists the profiles; "
+                    "The profiles.ini file in each folder lists the profiles, and the database of each profile "
+                    "group it names (Profile Groups/, Firefox's profile manager) the other profiles of the group; "
                     "each profile's history is its places.sqlite."};
         case RootLayout::ChromiumProfileFolders:
             return {"Chromium family",
                     "Each profile is a folder, Default or Profile N; "
                     "its history is the History file in it."};
-        case RootLayout::ChromiumTopFolder:
-            return {"Chromium family, one profile", "The history is the History file in the folder itself."};
+        case RootLayout::OperaFolders:
+            return {"Opera",
+                    "Each profile is a folder, Default or Profile N (Opera 102 and later), or the folder itself "
+                    "(earlier versions); its history is the History file in it."};
         case RootLayout::GnomeWebFolder: return {"GNOME Web", "The history is the ephy-history.db file in the folder."};
+        case RootLayout::GnomeWebAppFolders:
+            return {"GNOME Web's web apps",
+                    "Each web app is a folder whose name begins as shown (up to the *); its history is the "
+                    "ephy-history.db file in it."};
         case RootLayout::FalkonProfileFolders:
             return {"Falkon", "Each folder in profiles/ is a profile; its history is the browsedata.db file in it."};
         case RootLayout::QutebrowserFolder:

@@ -1,6 +1,7 @@
 #include "profile_discovery.h"
 
 #include "posix_file.h"
+#include "profile_groups.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -62,6 +63,8 @@ std::optional<unsigned long long> ChromiumProfileRank(std::string_view name) {
 
 class Discovery {
 public:
+    explicit Discovery(PrivateTempDir& folder) : m_folder(folder) {}
+
     void FirefoxRoot(const std::string& root) {
         const std::string iniPath = JoinPath(root, kProfilesIni);
         struct stat info {};
@@ -77,8 +80,44 @@ public:
             m_result.failures.push_back({iniPath, "malformed profiles.ini: " + problem});
         std::stable_sort(ini.profiles.begin(), ini.profiles.end(),
                          [](const FirefoxProfile& a, const FirefoxProfile& b) { return a.name < b.name; });
-        for (const FirefoxProfile& profile : ini.profiles)
+        std::set<std::string> groupsRead;
+        for (const FirefoxProfile& profile : ini.profiles) {
             Database(JoinPath(profile.path, kFirefoxDatabase), StoreFamily::Firefox);
+            if (!profile.storeId.empty() && groupsRead.insert(profile.storeId).second)
+                FirefoxProfileGroup(root, iniPath, profile.storeId);
+        }
+    }
+
+    // Every profile of a group: the group's database names them, relative
+    // to the root.
+    void FirefoxProfileGroup(const std::string& root, const std::string& iniPath, const std::string& storeId) {
+        const std::string database = ProfileGroupDatabase(root, storeId);
+        if (database.empty()) {
+            m_result.failures.push_back({iniPath, "malformed profiles.ini: a StoreID that names no file, skipped"});
+            return;
+        }
+        struct stat info {};
+        if (!StatExisting(database, info) || !FirstVisit(info)) return;
+
+        std::string error;
+        if (!m_folder.Valid()) m_folder = PrivateTempDir::Create(error);
+        ProfileGroup group;
+        const std::string copyDir = !m_folder.Valid() ? std::string()
+                                                      : CopyAndRead(
+                                                            m_folder, database,
+                                                            [&](const std::string& copy, std::string& readError) {
+                                                                return ReadProfileGroup(copy, group, readError);
+                                                            },
+                                                            error);
+        if (copyDir.empty()) {
+            m_result.failures.push_back({database, error});
+            return;
+        }
+        RemoveTree(copyDir);
+        for (const std::string& problem : group.problems)
+            m_result.failures.push_back({database, "malformed profile group: " + problem});
+        for (const std::string& path : group.paths)
+            Database(JoinPath(JoinPath(root, path), kFirefoxDatabase), StoreFamily::Firefox);
     }
 
     void ChromiumProfileFolders(const std::string& root) {
@@ -104,6 +143,22 @@ public:
         std::sort(profiles.begin(), profiles.end());
         for (const std::string& name : profiles)
             Database(JoinPath(JoinPath(profilesDir, name), kFalkonDatabase), StoreFamily::Falkon, true);
+    }
+
+    // GNOME Web's web apps: a folder of their own each, named with the
+    // prefix that the root's last component gives before its '*'.
+    void GnomeWebAppFolders(const std::string& rootPattern) {
+        const std::size_t slash = rootPattern.rfind('/');
+        const std::string parent = rootPattern.substr(0, slash);
+        const std::string_view prefix = std::string_view(rootPattern).substr(slash + 1, rootPattern.size() - slash - 2);
+        std::vector<std::string> apps;
+        if (!ListFolder(parent, [&](std::string_view name) {
+                if (name.size() > prefix.size() && name.starts_with(prefix)) apps.emplace_back(name);
+            }))
+            return;
+        std::sort(apps.begin(), apps.end());
+        for (const std::string& name : apps)
+            Database(JoinPath(JoinPath(parent, name), kGnomeWebDatabase), StoreFamily::GnomeWeb, true);
     }
 
     // One history file directly in the root folder.
@@ -155,6 +210,7 @@ private:
 
     bool FirstVisit(const struct stat& info) { return m_seen.emplace(info.st_dev, info.st_ino).second; }
 
+    PrivateTempDir& m_folder;
     DiscoveredStores m_result;
     std::set<std::pair<dev_t, ino_t>> m_seen;
 };
@@ -175,6 +231,7 @@ ProfilesIni ParseProfilesIni(std::string_view text, const std::string& iniDir) {
     struct Section {
         std::string name;
         std::optional<std::string> path, profileName;
+        std::string storeId;
         bool isRelative = false;
         int line = 0;
     };
@@ -197,7 +254,7 @@ ProfilesIni ParseProfilesIni(std::string_view text, const std::string& iniDir) {
                 problemAt("unterminated section, skipped with its keys");
                 continue;
             }
-            sections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}, {}, false, lineNumber});
+            sections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}, {}, {}, false, lineNumber});
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -215,6 +272,8 @@ ProfilesIni ParseProfilesIni(std::string_view text, const std::string& iniDir) {
             section.profileName = std::string(value);
         else if (key == "IsRelative")
             section.isRelative = value == "1";
+        else if (key == "StoreID")
+            section.storeId = std::string(value);
     }
 
     for (const Section& section : sections) {
@@ -233,23 +292,25 @@ ProfilesIni ParseProfilesIni(std::string_view text, const std::string& iniDir) {
             result.problems.push_back(where + " has a relative Path without IsRelative=1, skipped");
             continue;
         }
-        result.profiles.push_back({section.profileName.value_or(section.name), std::move(path)});
+        result.profiles.push_back({section.profileName.value_or(section.name), std::move(path), section.storeId});
     }
     return result;
 }
 
-DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots) {
-    Discovery discovery;
+DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateTempDir& folder) {
+    Discovery discovery(folder);
     for (const ResolvedRoot& root : roots) {
         switch (root.layout) {
             case RootLayout::FirefoxProfilesIni: discovery.FirefoxRoot(root.path); break;
             case RootLayout::ChromiumProfileFolders: discovery.ChromiumProfileFolders(root.path); break;
-            case RootLayout::ChromiumTopFolder:
+            case RootLayout::OperaFolders:
                 discovery.FileInRoot(root.path, kChromiumDatabase, StoreFamily::Chromium);
+                discovery.ChromiumProfileFolders(root.path);
                 break;
             case RootLayout::GnomeWebFolder:
                 discovery.FileInRoot(root.path, kGnomeWebDatabase, StoreFamily::GnomeWeb);
                 break;
+            case RootLayout::GnomeWebAppFolders: discovery.GnomeWebAppFolders(root.path); break;
             case RootLayout::FalkonProfileFolders: discovery.FalkonProfileFolders(root.path); break;
             case RootLayout::QutebrowserFolder:
                 discovery.FileInRoot(root.path, kQutebrowserDatabase, StoreFamily::Qutebrowser);

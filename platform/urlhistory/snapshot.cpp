@@ -12,10 +12,12 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -221,6 +223,39 @@ bool SourceChangedSince(const std::string& database, const SourceState& copiedFr
     SourceState now;
     std::string ignored;
     return !StatesOf(SourcePaths(database), now, ignored) || !(now == copiedFrom);
+}
+
+std::string CopyAndRead(PrivateTempDir& folder, const std::string& database,
+                        const std::function<CopyRead(const std::string& copy, std::string& error)>& read,
+                        std::string& error) {
+    // A copy torn by a concurrent write is taken again, a few times.
+    constexpr int kCopyAttempts = 4;
+    constexpr auto kPauseBetweenAttempts = std::chrono::milliseconds(25);
+    for (int attempt = 1; attempt <= kCopyAttempts; ++attempt) {
+        if (attempt > 1) std::this_thread::sleep_for(kPauseBetweenAttempts);
+        std::string copyDir = folder.NewSubfolder(error);
+        if (copyDir.empty()) return {};
+
+        SourceState copiedFrom;
+        const CopyOutcome copied = CopyDatabase(database, copyDir, copiedFrom, error);
+        if (copied == CopyOutcome::Failed) {
+            RemoveTree(copyDir);
+            return {};
+        }
+        if (copied == CopyOutcome::Torn) {
+            error = "the file kept changing while it was copied";
+            RemoveTree(copyDir);
+            continue;
+        }
+        const CopyRead outcome = read(copyDir + database.substr(database.rfind('/')), error);
+        if (outcome == CopyRead::Read) return copyDir;
+        RemoveTree(copyDir);
+        if (outcome == CopyRead::Refused) return {};
+        // A damaged copy of files that did not change since is no torn copy:
+        // the file itself is damaged, and another copy would be the same.
+        if (!SourceChangedSince(database, copiedFrom)) return {};
+    }
+    return {};
 }
 
 }  // namespace urlhistory

@@ -291,6 +291,75 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // All at the same time, so that only the folder order decides: the
+        // top folder of Opera before 102, then its profile folders.
+        "OperaTopFolderThenProfileFolders",
+        {},
+        {},
+        {
+            {".config/opera/Profile 2/History", Browser::Chromium, {{1, "https://p2.example/", "2", kT}}},
+            {".config/opera/Default/History", Browser::Chromium, {{1, "https://default.example/", "d", kT}}},
+            {".config/opera/History", Browser::Chromium, {{1, "https://top.example/", "top", kT}}},
+            {"snap/opera/current/.config/opera/Default/History",
+             Browser::Chromium,
+             {{1, "https://snap.example/", "snap", kT}}},
+        },
+        {},
+        {
+            {u"https://top.example/", u"top", kT},
+            {u"https://default.example/", u"d", kT},
+            {u"https://p2.example/", u"2", kT},
+            {u"https://snap.example/", u"snap", kT},
+        },
+    },
+    {
+        // Every folder named with the web app prefix of the build, in the
+        // order of their names; a folder of another build's web apps, or
+        // with the bare prefix for a name, is none of them.
+        "GnomeWebAppsEachFolderWithThePrefix",
+        {},
+        {{".local/share/org.gnome.Epiphany.WebApp_not-a-folder", "x"}},
+        {
+            {".local/share/org.gnome.Epiphany.WebApp_b2/ephy-history.db",
+             Browser::GnomeWeb,
+             {{1, "https://b2.example/", "b2", kT}}},
+            {".local/share/org.gnome.Epiphany.WebApp_a1/ephy-history.db",
+             Browser::GnomeWeb,
+             {{1, "https://a1.example/", "a1", kT}}},
+            {".local/share/org.gnome.Epiphany.WebApp_/ephy-history.db",
+             Browser::GnomeWeb,
+             {{1, "https://bare-prefix.example/", "", kT}}},
+            {".local/share/org.gnome.Epiphany.Canary.WebApp_c/ephy-history.db",
+             Browser::GnomeWeb,
+             {{1, "https://other-build.example/", "", kT}}},
+            {".var/app/org.gnome.Epiphany.Canary/data/org.gnome.Epiphany.Canary.WebApp_c/ephy-history.db",
+             Browser::GnomeWeb,
+             {{1, "https://canary.example/", "c", kT}}},
+        },
+        {},
+        {
+            {u"https://a1.example/", u"a1", kT},
+            {u"https://b2.example/", u"b2", kT},
+            {u"https://canary.example/", u"c", kT},
+        },
+    },
+    {
+        "HeliumRootFromHeliumConfigHome",
+        {{"HELIUM_CONFIG_HOME", "helium-config"}, {"CHROME_CONFIG_HOME", "chrome-config"}},
+        {},
+        {
+            {"helium-config/net.imput.helium/Default/History",
+             Browser::Chromium,
+             {{1, "https://helium.example/", "", kT}}},
+            {"chrome-config/net.imput.helium/Default/History",
+             Browser::Chromium,
+             {{1, "https://not-read.example/", "", kT}}},
+            {".config/net.imput.helium/Default/History", Browser::Chromium, {{1, "https://not-read.example/", "", kT}}},
+        },
+        {},
+        {{u"https://helium.example/", u"", kT}},
+    },
+    {
         "DataHomeFromXdgDataHome",
         {{"XDG_DATA_HOME", "xdg-data"}},
         {},
@@ -377,6 +446,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".config/google-chrome", Browser::Chromium, "Default"},
         {".config/google-chrome-beta", Browser::Chromium, "Default"},
         {".config/google-chrome-unstable", Browser::Chromium, "Profile 1"},
+        {".config/google-chrome-canary", Browser::Chromium, "Default"},
         {".config/BraveSoftware/Brave-Browser", Browser::Chromium, "Default"},
         {".config/BraveSoftware/Brave-Browser-Beta", Browser::Chromium, "Default"},
         {".config/BraveSoftware/Brave-Browser-Dev", Browser::Chromium, "Default"},
@@ -387,15 +457,26 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".config/vivaldi", Browser::Chromium, "Default"},
         {".config/vivaldi-snapshot", Browser::Chromium, "Default"},
         {".config/opera", Browser::Chromium, ""},  // History in the top folder
-        {".config/opera-beta", Browser::Chromium, ""},
+        {".config/opera-beta", Browser::Chromium, "Default"},
         {".config/opera-developer", Browser::Chromium, ""},
         {".config/yandex-browser", Browser::Chromium, "Default"},
         {".config/yandex-browser-beta", Browser::Chromium, "Default"},
         {".config/thorium", Browser::Chromium, "Default"},
+        {".config/net.imput.helium", Browser::Chromium, "Default"},
         {"snap/chromium/common/chromium", Browser::Chromium, "Default"},
+        {"snap/google-chrome/current/.config/google-chrome", Browser::Chromium, "Default"},
+        {"snap/brave/current/.config/BraveSoftware/Brave-Browser", Browser::Chromium, "Default"},
+        {"snap/brave/current/.config/BraveSoftware/Brave-Browser-Beta", Browser::Chromium, "Default"},
+        {"snap/brave/current/.config/BraveSoftware/Brave-Browser-Dev", Browser::Chromium, "Default"},
+        {"snap/brave/current/.config/BraveSoftware/Brave-Browser-Nightly", Browser::Chromium, "Default"},
+        {"snap/vivaldi/current/.config/vivaldi", Browser::Chromium, "Default"},
+        {"snap/opera/current/.config/opera", Browser::Chromium, "Default"},
+        {"snap/opera-beta/current/.config/opera-beta", Browser::Chromium, ""},
+        {"snap/opera-developer/current/.config/opera-developer", Browser::Chromium, "Profile 3"},
         {".var/app/org.chromium.Chromium/config/chromium", Browser::Chromium, "Default"},
         {".var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium", Browser::Chromium, "Default"},
         {".var/app/com.google.Chrome/config/google-chrome", Browser::Chromium, "Default"},
+        {".var/app/com.google.ChromeDev/config/google-chrome-unstable", Browser::Chromium, "Default"},
         {".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser", Browser::Chromium, "Default"},
         {".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser-Beta", Browser::Chromium, "Default"},
         {".var/app/com.microsoft.Edge/config/microsoft-edge", Browser::Chromium, "Default"},
@@ -405,6 +486,13 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".var/app/com.opera.Opera/config/opera", Browser::Chromium, ""},
         {".local/share/epiphany", Browser::GnomeWeb, ""},
         {".var/app/org.gnome.Epiphany/data/epiphany", Browser::GnomeWeb, ""},
+        {".var/app/org.gnome.Epiphany.Canary/data/epiphany", Browser::GnomeWeb, ""},
+        {".var/app/org.gnome.Epiphany.Devel/data/epiphany", Browser::GnomeWeb, ""},
+        // A web app's folder is the name up to the '*' and an id of the app's.
+        {".local/share/org.gnome.Epiphany.WebApp_*", Browser::GnomeWeb, ""},
+        {".var/app/org.gnome.Epiphany/data/org.gnome.Epiphany.WebApp_*", Browser::GnomeWeb, ""},
+        {".var/app/org.gnome.Epiphany.Canary/data/org.gnome.Epiphany.Canary.WebApp_*", Browser::GnomeWeb, ""},
+        {".var/app/org.gnome.Epiphany.Devel/data/org.gnome.Epiphany.Devel.WebApp_*", Browser::GnomeWeb, ""},
         {".config/falkon", Browser::Falkon, "profiles/default"},
         {".var/app/org.kde.falkon/config/falkon", Browser::Falkon, "profiles/default"},
         {".local/share/qutebrowser", Browser::Qutebrowser, ""},
@@ -428,7 +516,8 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
     std::vector<Record> expected;
     for (std::size_t i = 0; i < roots.size(); ++i) {
         const Root& root = roots[i];
-        const std::string folder = root.profile[0] != '\0' ? root.path + "/" + root.profile : root.path;
+        std::string folder = root.profile[0] != '\0' ? root.path + "/" + root.profile : root.path;
+        if (folder.back() == '*') folder.replace(folder.size() - 1, 1, "9f2c1e");
         if (root.browser == Browser::Firefox)
             fixture::WriteFile(scratch.InHome(root.path + "/profiles.ini"), ProfilesIni("p", root.profile));
         const std::string url = "https://example.org/" + root.path;

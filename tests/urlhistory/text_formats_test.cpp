@@ -87,6 +87,12 @@ const std::vector<IniCase> kIniCases = {
      {{"Profile0", "/p"}},
      ""},
     {"NoProfiles", "[General]\nVersion=2\n", {}, ""},
+    // The profile that stands for a profile group of Firefox's profile manager.
+    {"GroupProfileWithItsStoreId",
+     "[Profile0]\nName=Original profile\nIsRelative=1\nPath=x.group\nStoreID=a1b2c3d4\nShowSelector=0\n"
+     "[Profile1]\nPath=/q\n",
+     {{"Original profile", "/ini/x.group", "a1b2c3d4"}, {"Profile1", "/q", ""}},
+     ""},
     // A bad line costs at most the profile it stands in; every other profile
     // is kept, and what was passed over is named.
     {"LineThatMeansNothing",
@@ -119,6 +125,7 @@ TEST_P(UrlhistoryProfilesIni, Parses) {
     for (std::size_t i = 0; i < c.profiles.size(); ++i) {
         EXPECT_EQ(ini.profiles[i].name, c.profiles[i].name);
         EXPECT_EQ(ini.profiles[i].path, c.profiles[i].path);
+        EXPECT_EQ(ini.profiles[i].storeId, c.profiles[i].storeId);
     }
     if (c.problemPart.empty()) {
         EXPECT_EQ(problems, "");

@@ -1,7 +1,8 @@
 // Finding the history databases inside the profile roots: Firefox's
-// profiles.ini, Chromium's profile folders.
+// profiles.ini and profile groups, Chromium's profile folders.
 #pragma once
 
+#include "snapshot.h"
 #include "store_roots.h"
 
 #include <optional>
@@ -13,7 +14,8 @@ namespace urlhistory {
 
 struct FirefoxProfile {
     std::string name;
-    std::string path;  // absolute
+    std::string path;     // absolute
+    std::string storeId;  // the profile group it stands for (StoreID=), or ""
 };
 
 struct ProfilesIni {
@@ -41,13 +43,18 @@ struct UnreadableFile {
 
 struct DiscoveredStores {
     std::vector<StoreFile> stores;         // in tie-break order, each database once
-    std::vector<UnreadableFile> failures;  // unreadable or malformed profiles.ini
+    std::vector<UnreadableFile> failures;  // unreadable or malformed profiles.ini and profile groups
 };
 
 // Looks for history databases under every root that exists. Within a root,
-// Firefox profiles follow their Name; Chromium's "Default" comes before
-// "Profile N", which follow N; Falkon's profile folders follow their names. A database reached twice (a symlinked root,
-// a profile listed twice) is kept at its first place only.
-DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots);
+// Firefox profiles follow their Name, each followed by the other profiles of
+// the group it stands for in the order of the group's table; Chromium's
+// "Default" comes before "Profile N", which follow N, and Opera's top folder
+// before both; Falkon's profile folders and GNOME Web's web apps follow
+// their names. A database reached twice (a symlinked root, a profile listed
+// twice, in profiles.ini and in its group) is kept at its first place only.
+// A profile group's database is read from a copy in folder, made there
+// (when it holds none yet) for the first group, and removed once read.
+DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateTempDir& folder);
 
 }  // namespace urlhistory

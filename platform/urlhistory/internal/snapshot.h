@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -91,5 +92,22 @@ CopyOutcome CopyDatabase(const std::string& database, const std::string& destina
 // True when the database or a companion is no longer as it was copied (or
 // can no longer be looked at).
 bool SourceChangedSince(const std::string& database, const SourceState& copiedFrom);
+
+// What became of a copy handed to its reader.
+enum class CopyRead {
+    Read,     // the reader keeps it
+    Damaged,  // malformed or truncated: another copy may be whole
+    Refused,  // whole, but of no use: another copy would be the same
+};
+
+// Copies database into a new subfolder of folder and hands the copy's path
+// to read. A copy torn by a write while it was made, or damaged and made of
+// files that have changed since, is made again, a few times. Returns the
+// subfolder of the copy read, or "" with the reason in error (read's own
+// reason when it had the last word); the subfolders of the other copies are
+// removed.
+std::string CopyAndRead(PrivateTempDir& folder, const std::string& database,
+                        const std::function<CopyRead(const std::string& copy, std::string& error)>& read,
+                        std::string& error);
 
 }  // namespace urlhistory
