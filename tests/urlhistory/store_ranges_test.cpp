@@ -13,9 +13,11 @@
 
 #include <fcntl.h>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,13 +152,83 @@ TEST_P(UrlhistoryStoreRanges, ATextTimeInALaterRangeGivesSqlitesOrderForAll) {
 // read in one piece, and no record is lost, not even one whose column of
 // that name holds no number.
 TEST_P(UrlhistoryStoreRanges, AColumnNamedRowidKeepsTheTableInOnePiece) {
-    const std::string path = WriteSpreadStore();
-    fixture::ExecSql(path, "ALTER TABLE " + Table() + " ADD COLUMN rowid INTEGER");
-    fixture::ExecSql(path, "UPDATE " + Table() + " SET rowid = CASE WHEN oid = 200001 THEN NULL ELSE oid END");
+    // A plain column, and a generated one, which the table's plain list of
+    // columns leaves out.
+    const std::string kColumns[] = {
+        "rowid INTEGER",
+        "rowid INTEGER GENERATED ALWAYS AS (CASE WHEN id = 200001 THEN NULL ELSE id END) VIRTUAL",
+    };
+    for (const std::string& column : kColumns) {
+        SCOPED_TRACE(column);
+        const std::string path = WriteSpreadStore();
+        fixture::ExecSql(path, "ALTER TABLE " + Table() + " ADD COLUMN " + column);
+        if (column.find("GENERATED") == std::string::npos)
+            fixture::ExecSql(path, "UPDATE " + Table() + " SET rowid = CASE WHEN oid = 200001 THEN NULL ELSE oid END");
+        const Read whole = ReadStore(path, GetParam().family, 1);
+        ASSERT_TRUE(std::any_of(whole.records.begin(), whole.records.end(),
+                                [](const auto& record) { return std::get<1>(record) == 200001; }));
+        EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+        std::remove(path.c_str());
+    }
+}
+
+// The first and the last page of the table's leaves, as the pages of the file.
+std::vector<std::pair<sqlite3_int64, int>> LeafPages(const std::string& path, const std::string& table) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* leaves = nullptr;
+    const std::string sql =
+        "SELECT pageno, pgsize FROM dbstat WHERE name = '" + table + "' AND pagetype = 'leaf' ORDER BY path";
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &leaves, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::vector<std::pair<sqlite3_int64, int>> pages;
+    while (sqlite3_step(leaves) == SQLITE_ROW)
+        pages.emplace_back(sqlite3_column_int64(leaves, 0), sqlite3_column_int(leaves, 1));
+    sqlite3_finalize(leaves);
+    sqlite3_close(db);
+    return pages;
+}
+
+// One cell amid the table whose rowid is out of order, damage that a plain
+// scan reads past: the search for a range of rowids stops at it, and the
+// ranges lose the rows after it, unless the store is then read in one piece.
+TEST_P(UrlhistoryStoreRanges, ACellWithARowidOutOfOrderLosesNoRow) {
+    const std::string path = WriteSpreadStore(true);
+    const auto pages = LeafPages(path, Table());
+    ASSERT_GT(pages.size(), 4u);
+    const auto [page, pageSize] = pages[pages.size() / 2];
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::string bytes(static_cast<std::size_t>(pageSize), '\0');
+    const off_t at = static_cast<off_t>(page - 1) * pageSize;
+    ASSERT_EQ(pread(fd, bytes.data(), bytes.size(), at), pageSize);
+    // A table leaf: the first cell's offset at 8; the cell starts with its
+    // payload's size and its rowid, both varints (7 bits a byte, high bit
+    // set on all but the last).
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    ASSERT_EQ(byte(0), 0x0D);
+    std::size_t cell = static_cast<std::size_t>(byte(8)) << 8 | byte(9);
+    while (byte(cell) & 0x80) ++cell;
+    ++cell;
+    // The rowids of the rows are up to 400001: three bytes of varint, as
+    // 2,000,000 is too, which puts this row after every other.
+    ASSERT_TRUE((byte(cell) & 0x80) && (byte(cell + 1) & 0x80) && !(byte(cell + 2) & 0x80));
+    constexpr unsigned kOutOfOrder = 2'000'000;
+    bytes[cell] = static_cast<char>(0x80 | (kOutOfOrder >> 14));
+    bytes[cell + 1] = static_cast<char>(0x80 | ((kOutOfOrder >> 7) & 0x7F));
+    bytes[cell + 2] = static_cast<char>(kOutOfOrder & 0x7F);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), pageSize);
+    close(fd);
+
     const Read whole = ReadStore(path, GetParam().family, 1);
-    ASSERT_TRUE(std::any_of(whole.records.begin(), whole.records.end(),
-                            [](const auto& record) { return std::get<1>(record) == 200001; }));
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+    if (GetParam().browser != Browser::Firefox) {
+        // One pass reads every row but the changed one's old self.
+        ASSERT_TRUE(whole.opened) << whole.error;
+        std::size_t listed = 0;
+        for (const Row& row : SpreadRows(GetParam().browser, true))
+            if (row.hidden == 0 && row.lastVisit) ++listed;
+        EXPECT_GE(whole.records.size() + 1, listed);
+    }
 }
 
 // A damaged page amid the table (past its first and last, which tell how to
