@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -74,6 +75,11 @@ std::string CommandLineAfterProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A line to an output whose reader has gone (velmora 2>&1 | head -1, a
+    // closed log) is lost, and must not end the program with SIGPIPE, its
+    // temporary files left behind: the write fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+
     // The program names itself, through its resources, in everything the
     // platform writes or shows on its behalf.
     base::SetProgramName(ProgramCommandName());
