@@ -2,7 +2,8 @@
 """Without a display: velmora alone ends with status 1 and one line on
 standard error that says why; with --help or --version it prints the usage
 or the version block's version and ends with status 0; it writes no file;
-and its output going to a closed pipe changes none of that.
+with its output to a closed pipe it is not ended by SIGPIPE, and ends with
+status 1: its line is lost, or its answer could not be written.
 
     check_no_display.py VELMORA DESKTOP_FACTS
 """
@@ -53,14 +54,15 @@ for arguments, status, complains, stdout_ok in CASES:
             failed.append("%s: wrote %s" % (arguments, os.listdir(scratch)))
         # The same with both outputs a pipe whose reader has gone (velmora
         # 2>&1 | head -0, a closed log): the lost lines must not end it with
-        # SIGPIPE (status -13 here) instead of its own status.
+        # SIGPIPE (status -13 here). It ends as it would, except that an
+        # answer it could not write is a failure.
         reader, writer = os.pipe()
         os.close(reader)
         closed = subprocess.run([binary] + arguments, cwd=scratch, env=env, stdout=writer, stderr=writer,
                                 timeout=30)
         os.close(writer)
-        if closed.returncode != status:
-            failed.append("%s: status %d with its output to a closed pipe, expected %d"
-                          % (arguments, closed.returncode, status))
+        if closed.returncode != 1:
+            failed.append("%s: status %d with its output to a closed pipe, expected 1"
+                          % (arguments, closed.returncode))
 if failed:
     sys.exit("FAILED:\n" + "\n".join(failed))
