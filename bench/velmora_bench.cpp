@@ -1,7 +1,7 @@
 // velmora-bench: times Velmora on generated histories of several sizes against
 // the floors (the sqlite3 shell reading the same rows, a plain write of the
 // same bytes as history.txt) and prints one table. bench/run.sh builds and
-// runs it; see README.md, "Performance".
+// runs it; see bench/README.md.
 //
 //   velmora-bench --bin DIR --data DIR --work DIR [--sizes 10000,100000,1000000]
 //                 [--repeat N] [--markdown FILE]

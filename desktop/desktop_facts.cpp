@@ -140,8 +140,19 @@ void PrintRootsMan() {
 void PrintRootsMarkdown() {
     for (const auto& [layout, roots] : RootsByLayout()) {
         const LayoutText text = TextOf(layout);
-        std::printf("**%s.** %s\n\n| folder | browser |\n|---|---|\n", text.heading.data(), text.reads.data());
-        for (const DescribedRoot& root : roots) std::printf("| `%s` | %s |\n", root.path.c_str(), root.browser.c_str());
+        std::printf("**%s.** %s\n\n| browser | folders |\n|---|---|\n", text.heading.data(), text.reads.data());
+        // One row per browser, its folders in the table's order.
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const DescribedRoot& root : roots) {
+            const auto row =
+                std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == root.browser; });
+            const std::string folder = "`" + root.path + "`";
+            if (row == rows.end())
+                rows.emplace_back(root.browser, folder);
+            else
+                row->second += "<br>" + folder;
+        }
+        for (const auto& [browser, folders] : rows) std::printf("| %s | %s |\n", browser.c_str(), folders.c_str());
         std::printf("\n");
     }
 }
