@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -499,7 +500,7 @@ std::int64_t RandomPastMicros(Rng& rng) {
 
 constexpr std::string_view kFirefoxProfile = "bench0001.default-esr";
 
-StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64_t seed) {
+StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64_t seed, bool timeOrdered) {
     const fs::path root = home / ".mozilla" / "firefox";
     std::ofstream(root / "profiles.ini") << "[Install3B6073811A6ABF12]\nDefault=" << kFirefoxProfile
                                          << "\nLocked=1\n\n[Profile0]\nName=default-esr\nIsRelative=1\nPath="
@@ -533,8 +534,7 @@ StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64
                     " VALUES (1, ?, 5, ?, ?, ?, ?, ?)");
 
     std::int64_t bookmarks = 0;
-    Page page;
-    while (pages.Next(page)) {
+    const auto write = [&](const Page& page) {
         const std::size_t siteIndex = pages.SiteIndex(page);
         if (originIds[siteIndex] == 0)
             originIds[siteIndex] = origin.Text(1, "https://").Text(2, page.site->host).Int(3, 100).Run();
@@ -562,7 +562,7 @@ StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64
                 .Int(5, added)
                 .Int(6, added)
                 .Run();
-            continue;
+            return;
         }
         const auto visits = static_cast<std::int64_t>(page.visits.size());
         place.Int(4, visits).Int(6, page.typed ? 1 : 0);
@@ -571,6 +571,22 @@ StoreCounts WriteFirefox(const fs::path& home, std::int64_t visible, std::uint64
         const std::int64_t id = place.Run();
         const int visitType = page.kind == RowKind::Hidden ? 5 : (page.typed ? 2 : 1);  // redirect, typed, link
         for (std::int64_t at : page.visits) visit.Int(1, id).Int(2, at).Int(3, visitType).Run();
+    };
+    Page page;
+    if (!timeOrdered) {
+        while (pages.Next(page)) write(page);
+    } else {
+        // The places in the order of their last visit, as in a profile whose
+        // pages were each visited once, or one rebuilt from the visits: the
+        // walk of the index on the time then reads the table front to back.
+        std::vector<Page> all;
+        while (pages.Next(page)) all.push_back(page);
+        const auto lastVisit = [](const Page& p) {
+            return p.visits.empty() ? std::numeric_limits<std::int64_t>::min() : p.visits.back();
+        };
+        std::stable_sort(all.begin(), all.end(),
+                         [&](const Page& a, const Page& b) { return lastVisit(a) < lastVisit(b); });
+        for (const Page& each : all) write(each);
     }
     EndLoad(db, schema);
     return pages.Counts();
@@ -770,9 +786,16 @@ StoreCounts WriteQutebrowser(const fs::path& home, std::int64_t visible, std::ui
 
 using StoreWriter = StoreCounts (*)(const fs::path& home, std::int64_t visible, std::uint64_t seed);
 
-StoreWriter WriterOf(Browser browser) {
+StoreCounts WriteFirefoxInVisitOrder(const fs::path& home, std::int64_t visible, std::uint64_t seed) {
+    return WriteFirefox(home, visible, seed, false);
+}
+StoreCounts WriteFirefoxInTimeOrder(const fs::path& home, std::int64_t visible, std::uint64_t seed) {
+    return WriteFirefox(home, visible, seed, true);
+}
+
+StoreWriter WriterOf(Browser browser, bool timeOrdered) {
     switch (browser) {
-        case Browser::Firefox: return WriteFirefox;
+        case Browser::Firefox: return timeOrdered ? WriteFirefoxInTimeOrder : WriteFirefoxInVisitOrder;
         case Browser::Chromium: return WriteChromium;
         case Browser::GnomeWeb: return WriteGnomeWeb;
         case Browser::Falkon: return WriteFalkon;
@@ -789,6 +812,7 @@ constexpr Browser kFiveBrowsers[] = {Browser::Firefox, Browser::Chromium, Browse
 
 constexpr HistoryKind kHistoryKinds[] = {
     {"firefox", "Firefox only", kFirefoxOnly},
+    {"firefox-ordered", "Firefox only, its places in the order of their last visit", kFirefoxOnly, true},
     {"chromium", "Chromium only", kChromiumOnly},
     {"half", "half Firefox, half Chromium", kHalfAndHalf},
     {"five", "a fifth each in Firefox, Chromium, GNOME Web, Falkon, qutebrowser", kFiveBrowsers},
@@ -859,7 +883,7 @@ GeneratedHistory GenerateHistory(const fs::path& home, const HistoryKind& kind, 
         threads.emplace_back([&, i, visible] {
             const auto at = static_cast<std::size_t>(i);
             try {
-                result.stores[at].counts = WriterOf(result.stores[at].browser)(home, visible, seed);
+                result.stores[at].counts = WriterOf(result.stores[at].browser, kind.timeOrdered)(home, visible, seed);
             } catch (...) {
                 failures[at] = std::current_exception();
             }

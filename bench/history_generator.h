@@ -16,7 +16,7 @@ namespace bench {
 
 // Changes whenever the generator writes different content, so that a cached
 // history made by an older generator is made again.
-inline constexpr int kGeneratorVersion = 2;
+inline constexpr int kGeneratorVersion = 3;
 
 enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser };
 
@@ -32,10 +32,13 @@ struct HistoryKind {
     std::string_view name;         // as given on the command line
     std::string_view description;  // for the tables
     std::span<const Browser> browsers;
+    // Firefox's places in the order of their last visit (ids rising with
+    // it), not of their first.
+    bool timeOrdered = false;
 };
 
-// Firefox only, Chromium only, half Firefox and half Chromium, and five
-// browsers of different kinds.
+// Firefox only (also with its places in time order), Chromium only, half
+// Firefox and half Chromium, and five browsers of different kinds.
 std::span<const HistoryKind> HistoryKinds();
 const HistoryKind* FindHistoryKind(std::string_view name);
 

@@ -9,14 +9,14 @@
 # SIZES are the numbers of history entries (default 10k,100k,1M), REPEAT the
 # runs of each measurement (default 3; a time is the shortest run, a memory
 # figure the median), KINDS the kinds of history (default
-# firefox,chromium,half,five). The histories are generated on the first run
+# firefox,firefox-ordered,chromium,half,five). The histories are generated on the first run
 # into build-bench/bench-data/KIND-ENTRIES/home and kept; the tables are
 # printed and also written as Markdown to build-bench/bench-work/results.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=${1:-10k,100k,1M}
 repeat=${2:-3}
-kinds=${3:-firefox,chromium,half,five}
+kinds=${3:-firefox,firefox-ordered,chromium,half,five}
 profile=()
 [ -n "${4:-}" ] && profile=(--profile "$4")
 build="$root/build-bench"

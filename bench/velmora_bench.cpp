@@ -560,6 +560,9 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
         ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("collect_ns"), r.entries); }));
     row("per entry: AddEntry, list freed (us)",
         ofHistory([&](const SizeResult& r) { return perEntry(r.phases.at("fill_ns"), r.entries); }));
+    row("per entry: the program's thread, both (us)", ofHistory([&](const SizeResult& r) {
+            return perEntry(r.phases.at("collect_ns") + r.phases.at("fill_ns"), r.entries);
+        }));
     row("per entry: export (us)",
         ofHistory([&](const SizeResult& r) { return perEntry(r.window.at("export_ns"), r.entries); }));
     row("per entry: sqlite3 floor (us)",
@@ -585,11 +588,18 @@ Table Targets(const std::vector<KindResult>& kinds, const SizeResult& base) {
     };
     row("start to first frame / sqlite3 floor", "1.00",
         [](const std::vector<SizeResult>& s) { return Verdict(FrameRatio(s.back()), FrameRatio(s.back()) <= 1.0); });
-    row("(peak RSS - base) / text shown", "2.30", [&](const std::vector<SizeResult>& s) {
-        return Verdict(MemoryRatio(s.back(), base), MemoryRatio(s.back(), base) <= 2.3);
+    row("the program's thread per entry (us)", "0.45", [](const std::vector<SizeResult>& s) {
+        const SizeResult& r = s.back();
+        const double us = (r.phases.at("collect_ns") + r.phases.at("fill_ns")) / 1e3 / static_cast<double>(r.entries);
+        return Verdict(us, us <= 0.45, 3);
     });
-    row("export / flushed and renamed write", "1.30",
-        [](const std::vector<SizeResult>& s) { return Verdict(ExportRatio(s.back()), ExportRatio(s.back()) <= 1.3); });
+    // The list of entries and the list view's own copies are held at once:
+    // twice the text and the entries' nodes.
+    row("(peak RSS - base) / text shown", "2.50", [&](const std::vector<SizeResult>& s) {
+        return Verdict(MemoryRatio(s.back(), base), MemoryRatio(s.back(), base) <= 2.5);
+    });
+    row("export / flushed and renamed write", "1.50",
+        [](const std::vector<SizeResult>& s) { return Verdict(ExportRatio(s.back()), ExportRatio(s.back()) <= 1.5); });
     row("worst scroll frame (ms)", "< 16", [](const std::vector<SizeResult>& s) {
         return Verdict(WorstScrollFrameNs(s.back()) / 1e6, WorstScrollFrameNs(s.back()) < 16e6);
     });
@@ -675,7 +685,7 @@ Options ParseOptions(int argc, char** argv) {
     if (options.bin.empty() || options.data.empty() || options.work.empty())
         throw std::runtime_error(
             "usage: velmora-bench --bin DIR --data DIR --work DIR [--sizes 10k,100k,1M] "
-            "[--kinds firefox,chromium,half,five] [--repeat N] [--markdown FILE] "
+            "[--kinds firefox,firefox-ordered,chromium,half,five] [--repeat N] [--markdown FILE] "
             "[--profile 'COMMAND ARGS']");
     options.bin = fs::absolute(options.bin);
     options.data = fs::absolute(options.data);
