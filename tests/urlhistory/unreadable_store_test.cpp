@@ -2,12 +2,16 @@
 // file and the reason, while the other stores are still delivered; when
 // nothing found can be read, EnumUrls fails.
 #include "history_fixture.h"
+#include "program_name.h"
+#include "store_roots.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,7 +246,10 @@ TEST(UrlhistoryUnreadableStore, OnlyAMalformedProfilesIniAlsoFails) {
     EXPECT_EQ(result.stderrLines.size(), 1u);
 }
 
-TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistory) {
+// An empty history, with one line that says where the service looked. The
+// count is of the browsers in the table of roots, a browser's snap, Flatpak
+// and web apps counted as the browser.
+TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistoryThatSaysWhereItLooked) {
     ScratchHome scratch;
     // Roots without anything in them are not stores.
     fixture::MakeDirs(scratch.InHome(".mozilla/firefox"));
@@ -252,7 +259,17 @@ TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistory) {
     const fixture::Enumeration result = fixture::EnumerateHistory();
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records.size(), 0u);
-    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
+    std::set<std::string> browsers;
+    for (const urlhistory::StoreRoot& root : urlhistory::KnownStoreRoots()) {
+        const std::string name(root.browser);
+        browsers.insert(name.substr(0, std::min(name.find(" ("), name.find("'s web apps"))));
+    }
+    ASSERT_GT(browsers.size(), 20u);
+    EXPECT_TRUE(browsers.count("GNOME Web") && browsers.count("Firefox") && !browsers.count("Firefox (snap)"));
+    const std::string program = base::ProgramName();
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{program + ": no browser history found (looked for " +
+                                                           std::to_string(browsers.size()) + " browsers' stores; see " +
+                                                           program + "(1), FILES)"});
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
 }
 
