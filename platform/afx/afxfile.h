@@ -69,11 +69,18 @@ public:
         lockViolation,
         diskFull,
         endOfFile,
+        // The framework's own, set only by the file that fails so (the
+        // system has no error number that says it; m_lOsError holds the
+        // nearest one, and the text leaves it out):
+        ownedByAnotherUser,  // EPERM: a file that is not this user's is never written
+        notRegularFile,      // EINVAL: a link leads to a FIFO, a socket, a device node
+        changedWhileSaved,   // ESTALE: what was being saved was swapped under the save
     };
 
     explicit CFileException(int cause = none, LONG lOsError = -1, LPCTSTR lpszFileName = NULL, BOOL bAutoDelete = TRUE);
 
-    // Sets every field at once (used to fill a caller's exception object).
+    // Sets every field at once (used to fill a caller's exception object);
+    // m_bOldContentLost becomes FALSE.
     void Set(int cause, LONG lOsError, LPCTSTR lpszFileName);
 
     // The cause that an errno value stands for.
@@ -82,9 +89,15 @@ public:
     int m_cause;
     LONG m_lOsError;        // errno, or -1 when there is none
     CString m_strFileName;  // the name as the file was opened
+    // The failure came after the file's old content was overwritten: the
+    // file holds neither the old content nor the whole new one.
+    BOOL m_bOldContentLost = FALSE;
 
     // "<what happened to the file>: <the system's reason>.", e.g.
     // "There is no room to write history.txt: No space left on device."
+    // The framework's own causes say what happened without a reason:
+    // "history.txt belongs to another user." With m_bOldContentLost, the
+    // text ends in " Its old content was lost."
     CString GetErrorText() const override;
 };
 

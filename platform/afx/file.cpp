@@ -46,6 +46,7 @@ void CFileException::Set(int cause, LONG lOsError, LPCTSTR lpszFileName) {
     m_cause = cause;
     m_lOsError = lOsError;
     m_strFileName = lpszFileName;
+    m_bOldContentLost = FALSE;
 }
 
 int CFileException::OsErrorToException(LONG lOsError) noexcept {
@@ -84,13 +85,18 @@ CString CFileException::GetErrorText() const {
         case diskFull: text.Format("There is no room to write %s", name); break;
         case hardIO: text.Format("A device error occurred on %s", name); break;
         case endOfFile: text.Format("The end of %s was reached", name); break;
+        case ownedByAnotherUser: text.Format("%s belongs to another user", name); break;
+        case notRegularFile: text.Format("%s is not a regular file", name); break;
+        case changedWhileSaved: text.Format("%s changed while it was saved", name); break;
         default: text.Format("An error occurred with %s", name); break;
     }
-    if (m_lOsError > 0) {
+    const bool ownCause = m_cause == ownedByAnotherUser || m_cause == notRegularFile || m_cause == changedWhileSaved;
+    if (m_lOsError > 0 && !ownCause) {
         text += ": ";
         text += std::strerror(static_cast<int>(m_lOsError));
     }
     text += ".";
+    if (m_bOldContentLost) text += " Its old content was lost.";
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -48,7 +49,8 @@ struct Target {
     std::string folder;  // its folder's full path, links resolved
     std::string path;    // folder/name
     bool exists = false;
-    struct stat status {};  // of path itself (lstat), when it exists
+    bool throughLink = false;  // a link of the name led to it
+    struct stat status {};     // of path itself (lstat), when it exists
 };
 
 // Fills target, or returns the errno of what failed and failedPath, the full
@@ -68,6 +70,7 @@ int FindTarget(const std::string& given, Target& target, std::string& failedPath
         }
         target.folder = resolved;
         target.path = Join(target.folder, base);
+        target.throughLink = links > 0;
         if (::lstat(target.path.c_str(), &target.status) != 0) {
             const int error = errno;
             target.exists = false;
@@ -102,6 +105,50 @@ BOOL Fail(CFileException* pError, int osError, LPCTSTR path) {
     return FALSE;
 }
 
+// A failure of the framework's own cause (afxfile.h), with the nearest errno.
+BOOL FailAs(CFileException* pError, int cause, int osError, LPCTSTR path) {
+    if (pError != nullptr) pError->Set(cause, osError, path);
+    return FALSE;
+}
+
+// The descriptor of path, a regular file, opened for writing as CFile opens
+// an existing file (no link followed, nothing emptied), or -1 with errno.
+int OpenForWriting(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reserves the room for the first size bytes of fd, a regular file of
+// oldSize bytes, before they are written: blocks a later write cannot fail
+// to get (on a file system that writes in place). Returns 0, or the errno of
+// why it cannot; the file's content is unchanged either way, though it may
+// have grown, with zeros, past oldSize.
+int ReserveRoom(int fd, off_t oldSize, off_t size) {
+    if (size <= 0) return 0;
+    int error;
+    do {
+        error = ::fallocate(fd, 0, 0, size) == 0 ? 0 : errno;
+    } while (error == EINTR);
+    if (error != EOPNOTSUPP && error != ENOSYS) return error;
+    // No fallocate here (and posix_fallocate's own stand-in reads the file,
+    // which fd may not): zeros written past the old end take their blocks.
+    static constexpr char kZeros[64 * 1024] = {};
+    for (off_t at = oldSize; at < size;) {
+        const ssize_t written =
+            ::pwrite(fd, kZeros, static_cast<std::size_t>(std::min<off_t>(size - at, sizeof kZeros)), at);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;
+        at += written;
+    }
+    return 0;
+}
+
 }  // namespace
 
 CReplaceFile::CReplaceFile() noexcept = default;
@@ -119,55 +166,92 @@ BOOL CReplaceFile::Open(LPCTSTR lpszFileName, UINT /*nOpenFlags*/, CFileExceptio
     if (const int error = FindTarget(lpszFileName, target, failedPath); error != 0)
         return Fail(pError, error, failedPath.c_str());
     m_strTarget = target.path.c_str();
+    if (!target.exists) return OpenNew(target.folder, DefaultFileMode(), -1, pError);
+
+    const struct stat& status = target.status;
     // A directory can never be replaced by a file: say so now rather than
     // after writing everything.
-    if (target.exists && S_ISDIR(target.status.st_mode)) return Fail(pError, EISDIR, m_strTarget);
-    const bool regular = target.exists && S_ISREG(target.status.st_mode);
-    if (regular && target.status.st_nlink > 1) return OpenInPlace(pError);
+    if (S_ISDIR(status.st_mode)) return Fail(pError, EISDIR, m_strTarget);
+    // A link is followed to a regular file or to a name not taken yet; a
+    // FIFO, a socket or a device node it leads to is left alone.
+    if (target.throughLink && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        return FailAs(pError, CFileException::notRegularFile, EINVAL, m_strTarget);
+    // Another user's file (or link) is neither written nor replaced.
+    if (status.st_uid != ::geteuid()) return FailAs(pError, CFileException::ownedByAnotherUser, EPERM, m_strTarget);
+    // This user's own FIFO, socket or device node under the name itself is
+    // replaced by the file, as a save replaces what has the name.
+    if (!S_ISREG(status.st_mode)) return OpenNew(target.folder, DefaultFileMode(), -1, pError);
 
-    const std::string name = target.path.substr(target.path.rfind('/') + 1);
-    std::string temporary = Join(target.folder, "." + name + ".XXXXXX");
+    // This user's regular file is replaced only where CFile could open it
+    // for writing. What was opened must be what was looked at.
+    const int fd = OpenForWriting(m_strTarget);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == ENXIO)  // now a link, or a FIFO without a reader
+            return FailAs(pError, CFileException::changedWhileSaved, ESTALE, m_strTarget);
+        return Fail(pError, error, m_strTarget);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(pError, error, m_strTarget);
+    }
+    if (opened.st_dev != status.st_dev || opened.st_ino != status.st_ino || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid()) {
+        ::close(fd);
+        return FailAs(pError, CFileException::changedWhileSaved, ESTALE, m_strTarget);
+    }
+    if (opened.st_nlink > 1) return OpenInPlace(fd);
+    return OpenNew(target.folder, opened.st_mode & 07777, fd, pError);
+}
+
+BOOL CReplaceFile::OpenNew(const std::string& folder, mode_t mode, int targetFd, CFileException* pError) {
+    const std::string path = static_cast<LPCTSTR>(m_strTarget);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::string temporary = Join(folder, "." + name + ".XXXXXX");
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (regular && (error == EACCES || error == EPERM)) return OpenInPlace(pError);
+        if (targetFd >= 0 && (error == EACCES || error == EPERM)) return OpenInPlace(targetFd);
+        if (targetFd >= 0) ::close(targetFd);
         return Fail(pError, error, m_strTarget);
     }
+    if (targetFd >= 0) ::close(targetFd);
     m_strTemporary = temporary.c_str();
     m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
-    ::fchmod(fd, regular ? target.status.st_mode & 07777 : DefaultFileMode());
+    ::fchmod(fd, mode);
     Attach(fd, m_strTarget, true);  // flushed by Close
     return TRUE;
 }
 
-BOOL CReplaceFile::OpenInPlace(CFileException* pError) {
-    // No link is followed here (the target was found already), and nothing
-    // that is not a regular file is written; O_NONBLOCK keeps a FIFO put in
-    // its place from blocking the open.
-    int fd;
-    do {
-        fd = ::open(m_strTarget, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(pError, errno, m_strTarget);
-    struct stat opened {};
-    int error = 0;
-    if (::fstat(fd, &opened) != 0) {
-        error = errno;
-    } else if (!S_ISREG(opened.st_mode)) {
-        error = EINVAL;
-    } else if (::ftruncate(fd, 0) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::close(fd);
-        return Fail(pError, error, m_strTarget);
-    }
-    Attach(fd, m_strTarget, true);  // flushed by Close
+BOOL CReplaceFile::OpenInPlace(int fd) {
+    // Nothing is written to the file before Close: the new content is
+    // collected until then.
+    Attach(fd, m_strTarget);
+    m_bInPlace = true;
+    m_content.clear();
     return TRUE;
+}
+
+void CReplaceFile::Write(const void* lpBuf, UINT nCount) {
+    if (!m_bInPlace) {
+        CFile::Write(lpBuf, nCount);
+        return;
+    }
+    m_content.append(static_cast<const char*>(lpBuf), nCount);
+}
+
+void CReplaceFile::Flush() {
+    if (!m_bInPlace) CFile::Flush();  // in place, the old content stays until Close
 }
 
 void CReplaceFile::Close() {
     if (m_hFile == hFileNull) return;
+    if (m_bInPlace) {
+        CloseInPlace();
+        return;
+    }
     try {
         CFile::Flush();  // the content reaches the device before it takes the target's name
     } catch (CFileException*) {
@@ -176,14 +260,13 @@ void CReplaceFile::Close() {
     }
     if (!m_strTemporary.IsEmpty()) {
         // The new file must still be the one under its name: whatever was
-        // put there instead is not renamed over the target. ESTALE: the name
-        // no longer leads to the file written.
+        // put there instead is not renamed over the target.
         struct stat written {
         }, named{};
         if (::fstat(m_hFile, &written) != 0 || ::lstat(m_strTemporary, &named) != 0 || written.st_dev != named.st_dev ||
             written.st_ino != named.st_ino) {
             Abort();
-            AfxThrowFileException(CFileException::generic, ESTALE, m_strTarget);
+            AfxThrowFileException(CFileException::changedWhileSaved, ESTALE, m_strTarget);
         }
     }
     try {
@@ -192,7 +275,7 @@ void CReplaceFile::Close() {
         RemoveTemporary();
         throw;
     }
-    if (m_strTemporary.IsEmpty()) return;  // rewritten in place
+    if (m_strTemporary.IsEmpty()) return;
     if (std::rename(m_strTemporary, m_strTarget) != 0) {
         const int renameError = errno;
         RemoveTemporary();
@@ -202,9 +285,55 @@ void CReplaceFile::Close() {
     m_removedOnSignal.Reset();
 }
 
+void CReplaceFile::CloseInPlace() {
+    const int fd = m_hFile;
+    const std::string content = std::move(m_content);
+    m_content.clear();
+    const off_t size = static_cast<off_t>(content.size());
+    struct stat before {};
+    const auto fail = [&](int error, bool lost) {
+        // Whatever the reservation added past the old end goes again.
+        struct stat now {};
+        if (!lost && ::fstat(fd, &now) == 0 && now.st_size > before.st_size && ::ftruncate(fd, before.st_size) != 0) {
+            // The file keeps its old content, and zeros after it.
+        }
+        auto* e = new CFileException(CFileException::OsErrorToException(error), error, m_strTarget);
+        e->m_bOldContentLost = lost ? TRUE : FALSE;
+        Abort();
+        throw e;
+    };
+    if (::fstat(fd, &before) != 0) fail(errno, false);
+    // The room for the new content first: without it, nothing is written.
+    if (const int error = ReserveRoom(fd, before.st_size, size); error != 0) fail(error, false);
+    // From the first byte written on, the old content is gone.
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t written =
+            ::write(fd, content.data() + done, std::min<std::size_t>(content.size() - done, 1 << 30));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, done > 0);
+        }
+        if (written == 0) fail(EIO, done > 0);
+        done += static_cast<std::size_t>(written);
+    }
+    if (::ftruncate(fd, size) != 0) fail(errno, done > 0);
+    try {
+        CFile::Flush();  // commits the content and the length
+        CFile::Close();
+    } catch (CFileException* e) {
+        e->m_bOldContentLost = TRUE;
+        Abort();
+        throw;
+    }
+    m_bInPlace = false;
+}
+
 void CReplaceFile::Abort() noexcept {
     CFile::Abort();
     RemoveTemporary();
+    m_bInPlace = false;
+    std::string().swap(m_content);
 }
 
 void CReplaceFile::RemoveTemporary() noexcept {

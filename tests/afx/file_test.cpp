@@ -240,6 +240,31 @@ TEST(AfxFileException, SystemErrorsWithoutARealFailureHereMapToTheirCauses) {
     for (const auto& c : cases) EXPECT_EQ(CFileException::OsErrorToException(c.osError), c.cause) << c.osError;
 }
 
+// The framework's own causes say what happened, without the system's
+// reason (which would only mislead: "Stale file handle"); a failure after
+// the old content was overwritten says that it was lost.
+TEST(AfxFileException, TheFrameworksOwnCausesAndALostOldContentAreSaid) {
+    const struct {
+        int cause;
+        int osError;
+        bool lost;
+        const char* text;
+    } cases[] = {
+        {CFileException::ownedByAnotherUser, EPERM, false, "/tmp/history.txt belongs to another user."},
+        {CFileException::notRegularFile, EINVAL, false, "/tmp/history.txt is not a regular file."},
+        {CFileException::changedWhileSaved, ESTALE, false, "/tmp/history.txt changed while it was saved."},
+        {CFileException::diskFull, ENOSPC, true,
+         "There is no room to write /tmp/history.txt: No space left on device. Its old content was lost."},
+    };
+    for (const auto& c : cases) {
+        CFileException error(c.cause, c.osError, "/tmp/history.txt", FALSE);
+        error.m_bOldContentLost = c.lost ? TRUE : FALSE;
+        EXPECT_EQ(ErrorMessage(error), c.text);
+        error.Set(c.cause, c.osError, "/tmp/history.txt");
+        EXPECT_FALSE(error.m_bOldContentLost) << "Set gives every field anew";
+    }
+}
+
 TEST(AfxFileException, MessageIsCutAtACharacterBoundary) {
     const CFileException error(CFileException::diskFull, ENOSPC, "\xC3\xA9t\xC3\xA9.txt", FALSE);
     const std::string whole = ErrorMessage(error);

@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -33,6 +40,21 @@ extern "C" int mkostemp(char* pattern, int flags) {
     return fd;
 }
 
+// When set, answers every fallocate in this process in place of the system
+// (its errno, or 0 for success): a test's stand-in for a file system that
+// has no fallocate, or that says it reserved the room and still runs out
+// (copy on write).
+std::function<int(int fd, int mode, off_t offset, off_t length)> g_fallocate;
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
+    using Real = int (*)(int, int, off_t, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fallocate"));
+    if (!g_fallocate) return real(fd, mode, offset, length);
+    const int error = g_fallocate(fd, mode, offset, length);
+    errno = error;
+    return error == 0 ? 0 : -1;
+}
+
 namespace {
 
 class AfxReplaceFile : public ::testing::Test {
@@ -46,6 +68,7 @@ protected:
     }
     void TearDown() override {
         g_afterMkostemp = nullptr;
+        g_fallocate = nullptr;
         m_scratch.reset();
     }
 
@@ -71,6 +94,13 @@ protected:
             return e;
         }
         return nullptr;
+    }
+    // The text of the failure's message box; the exception is deleted.
+    static std::string FailureText(CFileException* error) {
+        if (error == nullptr) return "(the save succeeded)";
+        const std::string text = static_cast<LPCTSTR>(error->GetErrorText());
+        error->Delete();
+        return text;
     }
     static void ExpectSaved(CFileException* error) {
         EXPECT_EQ(error, nullptr) << (error != nullptr ? static_cast<LPCTSTR>(error->GetErrorText()) : "");
@@ -233,20 +263,143 @@ TEST_F(AfxReplaceFile, TheUsersOwnLinksAreFollowedAndStayLinks) {
     }
 }
 
+// ---- Another user's history.txt: never written, never replaced.
+
 // Another user's link could lead anywhere, a private file of this user's
-// among others: it is replaced by the new file, its target left alone.
-TEST_F(AfxReplaceFile, AnotherUsersLinkIsReplacedNotFollowed) {
+// among others: it is not followed. Nor is it replaced: it is theirs.
+TEST_F(AfxReplaceFile, AnotherUsersLinkIsNeitherFollowedNorReplaced) {
     const passwd* nobody = getpwnam("nobody");
     if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "giving a link to another user needs root";
     Write(InDir("private.txt"), "private");
     ASSERT_EQ(symlink(InDir("private.txt").c_str(), m_target.c_str()), 0);
     ASSERT_EQ(lchown(m_target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
 
+    EXPECT_EQ(FailureText(Save(m_target, "new")), m_target + " belongs to another user.");
+    EXPECT_EQ(LinkText(m_target), InDir("private.txt"));
+    EXPECT_EQ(Status(m_target).st_uid, nobody->pw_uid);
+    EXPECT_EQ(Read(InDir("private.txt")), "private");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"history.txt", "private.txt"}));
+}
+
+// Rewritten in place (it has a second link), replaced by a rename (in a
+// folder without the sticky bit, or where root saves), or reached through a
+// link of this user's: another user's file would get this user's history,
+// or lose its own. It keeps its content, its links, its mode and its owner.
+TEST_F(AfxReplaceFile, AnotherUsersFileIsNeverWrittenNorReplaced) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "giving a file to another user needs root";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        const char* file;  // the other user's file, relative to the folder
+        bool secondLink;   // the other user gave it a second name
+        bool linkedTo;     // history.txt is a link of this user's to it
+    } cases[] = {
+        {"a file with a second link, in a sticky folder", 01777, "history.txt", true, false},
+        {"a file alone, in a folder without the sticky bit", 0777, "history.txt", false, false},
+        {"a file that a link of this user's leads to", 0755, "other/real.txt", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(m_dir.c_str(), c.folderMode), 0);
+        const std::string file = InDir(c.file);
+        Write(file, "theirs");
+        ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        if (c.secondLink) {
+            ASSERT_EQ(link(file.c_str(), InDir("theirs.txt").c_str()), 0);
+        }
+        if (c.linkedTo) {
+            ASSERT_EQ(symlink(c.file, m_target.c_str()), 0);
+        }
+        const struct stat before = Status(file);
+        const std::vector<std::string> entriesBefore = Entries();
+
+        EXPECT_EQ(FailureText(Save(m_target, "this user's history")), file + " belongs to another user.");
+
+        const struct stat after = Status(file);
+        EXPECT_EQ(Read(file), "theirs");
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_uid, nobody->pw_uid);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(Entries(), entriesBefore);
+        if (c.linkedTo) {
+            EXPECT_EQ(Entries(InDir("other")), std::vector<std::string>{"real.txt"});
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// ---- Links lead only to a regular file or to a name not taken yet.
+
+// A link to a FIFO, a socket or a device node: a rename would put a regular
+// file in the node's place (as root, a link to /dev/null would replace
+// /dev/null). The save fails naming the node, and nothing changes.
+TEST_F(AfxReplaceFile, ALinkToAnythingButARegularFileFailsAndTheNodeStays) {
+    const struct {
+        const char* name;
+        mode_t type;
+        bool chain;  // history.txt -> chain -> the node
+    } cases[] = {
+        {"a FIFO", S_IFIFO, false},
+        {"a socket", S_IFSOCK, false},
+        {"a character device (as /dev/null)", S_IFCHR, false},
+        {"a FIFO at the end of a chain of links", S_IFIFO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string node = InDir("other/node");
+        ASSERT_EQ(mkdir(InDir("other").c_str(), 0755), 0);
+        int socketFd = -1;
+        if (c.type == S_IFIFO) {
+            ASSERT_EQ(mkfifo(node.c_str(), 0666), 0);
+        } else if (c.type == S_IFSOCK) {
+            socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(node.size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, node.c_str());
+            ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        } else if (geteuid() != 0) {
+            TearDown();
+            SetUp();
+            continue;  // making a device node needs root
+        } else {
+            ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        }
+        if (c.chain) {
+            ASSERT_EQ(symlink(InDir("chain").c_str(), m_target.c_str()), 0);
+            ASSERT_EQ(symlink("other/node", InDir("chain").c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink("other/node", m_target.c_str()), 0);
+        }
+        const struct stat before = Status(node);
+        const std::vector<std::string> entriesBefore = Entries();
+
+        EXPECT_EQ(FailureText(Save(m_target, "new")), node + " is not a regular file.");
+
+        const struct stat after = Status(node);
+        EXPECT_EQ(after.st_mode & S_IFMT, c.type) << "the node was replaced";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(LinkText(m_target), c.chain ? InDir("chain") : "other/node");
+        EXPECT_EQ(Entries(), entriesBefore);
+        EXPECT_EQ(Entries(InDir("other")), std::vector<std::string>{"node"}) << "something was left beside the node";
+        if (socketFd >= 0) close(socketFd);
+        TearDown();
+        SetUp();
+    }
+}
+
+// history.txt itself (no link) is a FIFO of this user's: the name is what a
+// save replaces, and it gets a regular file.
+TEST_F(AfxReplaceFile, AFifoNamedAsTheTargetIsReplacedByTheFile) {
+    ASSERT_EQ(mkfifo(m_target.c_str(), 0600), 0);
     ExpectSaved(Save(m_target, "new"));
     EXPECT_TRUE(S_ISREG(Status(m_target).st_mode));
     EXPECT_EQ(Content(), "new");
-    EXPECT_EQ(Read(InDir("private.txt")), "private");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"history.txt", "private.txt"}));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
 }
 
 TEST_F(AfxReplaceFile, ALoopOfLinksFailsAtOpenNamingTheFile) {
@@ -261,22 +414,163 @@ TEST_F(AfxReplaceFile, ALoopOfLinksFailsAtOpenNamingTheFile) {
 }
 
 // A rename would part the target from its other names; editors keep them
-// together by writing the file itself.
+// together by writing the file itself. Its old content stays until the new
+// one is whole: the file is written at Close, the room for it reserved first.
 TEST_F(AfxReplaceFile, AHardLinkedTargetIsRewrittenInPlace) {
-    WriteTarget("old content, longer than the new");
+    for (const std::string& text : {std::string("new"), std::string(300000, 'n')}) {
+        SCOPED_TRACE(text.size());
+        WriteTarget("old content, longer than the shorter new one");
+        ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
+        const ino_t inode = Status(m_target).st_ino;
+        {
+            CReplaceFile file;
+            ASSERT_TRUE(file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite));
+            EXPECT_EQ(Entries(), (std::vector<std::string>{"backup.txt", "history.txt"})) << "no new file beside it";
+            file.Write(text.data(), static_cast<UINT>(text.size()));
+            file.Flush();
+            EXPECT_EQ(Content(), "old content, longer than the shorter new one") << "written before Close";
+            file.Close();
+        }
+        EXPECT_TRUE(Content() == text) << "a different file of " << Content().size() << " bytes";
+        EXPECT_TRUE(Read(InDir("backup.txt")) == text);
+        EXPECT_EQ(Status(m_target).st_ino, inode);
+        EXPECT_EQ(Status(m_target).st_nlink, 2u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AfxReplaceFile, AnAbortedRewriteInPlaceLeavesTheTargetAsItWas) {
+    WriteTarget("keep me");
     ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
-    const ino_t inode = Status(m_target).st_ino;
     {
         CReplaceFile file;
         ASSERT_TRUE(file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite));
-        EXPECT_EQ(Entries(), (std::vector<std::string>{"backup.txt", "history.txt"})) << "no new file beside it";
-        file.Write("new", 3);
-        file.Close();
+        file.Write("discarded", 9);
+        file.Abort();
     }
-    EXPECT_EQ(Content(), "new");
-    EXPECT_EQ(Read(InDir("backup.txt")), "new");
-    EXPECT_EQ(Status(m_target).st_ino, inode);
-    EXPECT_EQ(Status(m_target).st_nlink, 2u);
+    {
+        CReplaceFile file;
+        ASSERT_TRUE(file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.Write("discarded too", 13);
+    }  // never closed
+    EXPECT_EQ(Content(), "keep me");
+    EXPECT_EQ(Read(InDir("backup.txt")), "keep me");
+}
+
+// No room for the new content of a hard-linked target (a file-size limit
+// stands in for a full disk): the room is asked for before anything is
+// written, and the old content stays, on every link.
+TEST_F(AfxReplaceFile, AHardLinkedTargetWithoutRoomKeepsItsOldContent) {
+    WriteTarget("old");
+    ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
+    CFileException* error = nullptr;
+    {
+        const fixture::FileSizeLimit limit(64 * 1024);
+        error = Save(m_target, std::string(100000, 'n'));
+    }
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->m_cause, CFileException::diskFull);
+    EXPECT_EQ(error->m_lOsError, EFBIG);
+    EXPECT_EQ(FailureText(error), "There is no room to write " + m_target + ": " + std::strerror(EFBIG) + ".");
+    EXPECT_EQ(Content(), "old");
+    EXPECT_EQ(Read(InDir("backup.txt")), "old");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"backup.txt", "history.txt"}));
+}
+
+// A disk really full: a small tmpfs, mounted in a child process's own mount
+// namespace (it goes with the child), filled up before the save. Needs root
+// and a system that lets it mount; skipped otherwise.
+TEST_F(AfxReplaceFile, AFullDiskLeavesAHardLinkedTargetAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    constexpr int kCannotMount = 77;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+            _exit(kCannotMount);
+        int problems = 0;
+        Write(m_target, "old");
+        if (link(m_target.c_str(), InDir("backup.txt").c_str()) != 0) _exit(100);
+        const int filler = open(InDir("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'f');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        if (errno != ENOSPC) ++problems;
+        close(filler);
+        CFileException* error = Save(m_target, std::string(100000, 'n'));
+        const LONG osError = error != nullptr ? error->m_lOsError : 0;
+        const std::string text = FailureText(error);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (osError != ENOSPC || text.find("lost") != std::string::npos) ++problems;
+        if (Read(m_target) != "old" || Read(InDir("backup.txt")) != "old") ++problems;
+        if (Entries() != std::vector<std::string>{"backup.txt", "filler", "history.txt"}) ++problems;
+        _exit(problems);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "this system lets no small file system be mounted";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file system that says it reserved the room and still runs out part way
+// (copy on write does): the old content is gone, and the message says so.
+// One that fails to reserve it fails the save before anything is written.
+TEST_F(AfxReplaceFile, WhenTheReservedRoomDoesNotHoldTheMessageSaysTheOldContentWasLost) {
+    WriteTarget("old");
+    ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
+    int asked = 0;
+    g_fallocate = [&](int, int mode, off_t offset, off_t length) {
+        ++asked;
+        EXPECT_EQ(mode, 0);
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(length, 100000);
+        return 0;
+    };
+    CFileException* error = nullptr;
+    {
+        const fixture::FileSizeLimit limit(64 * 1024);
+        error = Save(m_target, std::string(100000, 'n'));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FailureText(error),
+              "There is no room to write " + m_target + ": " + std::strerror(EFBIG) + ". Its old content was lost.");
+    EXPECT_EQ(Content(), std::string(64 * 1024, 'n')) << "written up to the limit";
+
+    WriteTarget("old");
+    g_fallocate = [](int, int, off_t, off_t) { return EIO; };
+    error = Save(m_target, "new");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->m_lOsError, EIO);
+    EXPECT_EQ(FailureText(error).find("lost"), std::string::npos);
+    EXPECT_EQ(Content(), "old");
+    EXPECT_EQ(Read(InDir("backup.txt")), "old");
+}
+
+// Without fallocate, the room past the old end is taken by writing zeros
+// there first; when that fails, the file is cut back to its old content.
+TEST_F(AfxReplaceFile, WithoutFallocateTheRoomIsReservedWithZeros) {
+    g_fallocate = [](int, int, off_t, off_t) { return EOPNOTSUPP; };
+    WriteTarget("old");
+    ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
+    CFileException* error = nullptr;
+    {
+        const fixture::FileSizeLimit limit(64 * 1024);
+        error = Save(m_target, std::string(100000, 'n'));
+    }
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->m_lOsError, EFBIG);
+    EXPECT_EQ(FailureText(error).find("lost"), std::string::npos);
+    EXPECT_EQ(Content(), "old");
+
+    const std::string text = std::string(200000, 'n') + "end";
+    ExpectSaved(Save(m_target, text));
+    EXPECT_TRUE(Content() == text);
+    EXPECT_TRUE(Read(InDir("backup.txt")) == text);
+    ExpectSaved(Save(m_target, "short"));
+    EXPECT_EQ(Read(InDir("backup.txt")), "short");
 }
 
 // A folder on the way that does not exist is what failed, not the file
@@ -306,7 +600,7 @@ TEST_F(AfxReplaceFile, ALinkSwappedInForTheNewFileLeadsNowhere) {
     g_afterMkostemp = nullptr;
     ASSERT_NE(error, nullptr);
     EXPECT_STREQ(error->m_strFileName, m_target.c_str());
-    error->Delete();
+    EXPECT_EQ(FailureText(error), m_target + " changed while it was saved.");
     EXPECT_EQ(Read(InDir("private.txt")), "private");
     EXPECT_EQ(Content(), "old");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"history.txt", "private.txt"}));

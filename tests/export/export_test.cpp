@@ -187,6 +187,65 @@ TEST(ExportSaveFailure, TheDiskIsFull) {
     ExpectOldFileAlone(dir);
 }
 
+// ---- As an ordinary user: permissions do not bind the superuser, so that
+// the export runs as nobody in a child process when the tests run as root.
+
+// The user the export runs as, and a user who is someone else.
+uid_t TheUser() {
+    const passwd* nobody = getpwnam("nobody");
+    return geteuid() == 0 && nobody != nullptr ? nobody->pw_uid : geteuid();
+}
+constexpr uid_t kAnotherUser = 1;  // daemon on Debian; neither root nor nobody
+
+// Gives path (not a link it may be) to uid, when the tests may.
+void GiveTo(const std::string& path, uid_t uid) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
+    }
+}
+
+struct UserSave {
+    int rows = 3;
+    bool diskFull = false;
+    mode_t umask = 022;
+    const char* reason = nullptr;  // of the failure; nullptr when the save succeeds
+};
+
+[[noreturn]] void ExportAsAnOrdinaryUser(const UserSave& c, const std::string& path) {
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) std::_Exit(100);
+    }
+    umask(c.umask);
+    std::optional<fixture::FileSizeLimit> limit;
+    if (c.diskFull) limit.emplace(kFileSizeLimit);
+    const DialogRun run = RunDialog(ManyRows(c.rows), [](DialogRun& r) { DoubleClickList(r, 0); });
+    if (c.reason != nullptr) std::_Exit(CheckFailedSave(run, path, c.reason, c.rows));
+    for (const auto& box : run.boxes) std::fprintf(stderr, "message box: %s\n", box.text.c_str());
+    std::_Exit(run.boxes.empty() && run.openAfterwards ? 0 : 1);
+}
+
+struct FileIdentity {
+    ino_t inode;
+    nlink_t links;
+    uid_t owner;
+    mode_t mode;
+};
+
+FileIdentity StatusOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return {st.st_ino, st.st_nlink, st.st_uid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+void ExpectSameFile(const FileIdentity& before, const std::string& path) {
+    const FileIdentity after = StatusOf(path);
+    EXPECT_EQ(after.inode, before.inode) << "the same file";
+    EXPECT_EQ(after.links, before.links);
+    EXPECT_EQ(after.owner, before.owner);
+    EXPECT_EQ(after.mode, before.mode);
+}
+
 // ---- A folder that allows no new file: history.txt is rewritten in place.
 
 struct ReadOnlyFolderCase {
@@ -196,36 +255,25 @@ struct ReadOnlyFolderCase {
     const char* reason;  // of the failure; nullptr when the save succeeds
 };
 
-// Permissions do not bind the superuser: the export runs as nobody then.
-[[noreturn]] void ExportAsAnOrdinaryUser(const ReadOnlyFolderCase& c, const std::string& path, int rows) {
-    if (geteuid() == 0) {
-        const passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) std::_Exit(100);
-    }
-    std::optional<fixture::FileSizeLimit> limit;
-    if (c.diskFull) limit.emplace(kFileSizeLimit);
-    const DialogRun run = RunDialog(ManyRows(rows), [](DialogRun& r) { DoubleClickList(r, 0); });
-    if (c.reason != nullptr) std::_Exit(CheckFailedSave(run, path, c.reason, rows));
-    for (const auto& box : run.boxes) std::fprintf(stderr, "message box: %s\n", box.text.c_str());
-    std::_Exit(run.boxes.empty() && run.openAfterwards ? 0 : 1);
-}
-
 TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
     const std::vector<ReadOnlyFolderCase> cases = {
-        {"history.txt may be written: it is rewritten in place", 0666, false, nullptr},
-        {"history.txt may not be written either", 0644, false, "Permission denied"},
-        {"rewriting it in place fails part way", 0666, true, "too large"},
+        {"history.txt may be written: it is rewritten in place", 0644, false, nullptr},
+        {"history.txt may not be written either", 0444, false, "Permission denied"},
+        // The room is asked for before anything is written.
+        {"there is no room for the new content", 0644, true, "too large"},
     };
     for (const ReadOnlyFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         fixture::ScratchWorkingDirectory dir;
         dir.Write("history.txt", kOldContent);
         chmod("history.txt", c.fileMode);
+        GiveTo(HistoryTxtIn(dir), TheUser());
+        GiveTo(dir.Path(), TheUser());
         struct stat before {};
         ASSERT_EQ(stat("history.txt", &before), 0);
         ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
-        const int rows = c.diskFull ? 2000 : 3;
-        EXPECT_EXIT(ExportAsAnOrdinaryUser(c, HistoryTxtIn(dir), rows), ::testing::ExitedWithCode(0), "");
+        const UserSave save{.rows = c.diskFull ? 2000 : 3, .diskFull = c.diskFull, .reason = c.reason};
+        EXPECT_EXIT(ExportAsAnOrdinaryUser(save, HistoryTxtIn(dir)), ::testing::ExitedWithCode(0), "");
         chmod(dir.Path().c_str(), 0755);
 
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
@@ -236,12 +284,100 @@ TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
         if (c.reason == nullptr) {
             EXPECT_EQ(content.rfind("Title 0\r\nhttps://many.example/0", 0), 0u);
             EXPECT_EQ(content.substr(content.size() - 4), "\r\n\r\n");
-        } else if (c.diskFull) {
-            EXPECT_EQ(content.size(), kFileSizeLimit) << "written up to the limit";
         } else {
             EXPECT_EQ(content, kOldContent);
         }
     }
+}
+
+// ---- A history.txt with other hard links is rewritten in place, so that
+// the other names see the new content; without room for it, the old stays.
+
+TEST(ExportSaveFailure, TheDiskIsFullForAHardLinkedHistoryTxt) {
+    fixture::ScratchWorkingDirectory dir;
+    dir.Write("history.txt", kOldContent);
+    ASSERT_EQ(link("history.txt", "backup.txt"), 0);
+    const FileIdentity before = StatusOf(HistoryTxtIn(dir));
+    EXPECT_EXIT(ExportWithAFileSizeLimit(HistoryTxtIn(dir)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(dir.Read("history.txt"), kOldContent);
+    EXPECT_EQ(dir.Read("backup.txt"), kOldContent);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"backup.txt", "history.txt"}));
+    ExpectSameFile(before, HistoryTxtIn(dir));
+}
+
+// ---- Another user's history.txt gets none of this user's history.
+
+struct SharedFolderCase {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+    uid_t owner;
+    bool secondLink;  // the owner gave the file a second name
+};
+
+TEST(ExportSaveFailure, AnotherUsersHistoryTxtIsLeftAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const std::vector<SharedFolderCase> cases = {
+        // Rewritten in place, the other user would read this user's history.
+        {"a sticky folder (as /tmp), mode 0666 and a second link", 01777, 0666, kAnotherUser, true},
+        // Replaced, the new file would have the mode 0666 of theirs.
+        {"a folder without the sticky bit, mode 0666", 0777, 0666, kAnotherUser, false},
+        // Root's file that this user may not write, in a folder they may.
+        {"root's file of mode 0444 in a folder the user may write", 0777, 0444, 0, false},
+    };
+    for (const SharedFolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::ScratchWorkingDirectory dir;
+        dir.Write("history.txt", kOldContent);
+        ASSERT_EQ(chmod("history.txt", c.fileMode), 0);
+        GiveTo(HistoryTxtIn(dir), c.owner);
+        if (c.secondLink) {
+            ASSERT_EQ(link("history.txt", "theirs.txt"), 0);
+        }
+        ASSERT_EQ(chmod(dir.Path().c_str(), c.folderMode), 0);
+        const FileIdentity before = StatusOf(HistoryTxtIn(dir));
+        const std::vector<std::string> entries = dir.Entries();
+
+        const UserSave save{.umask = 077, .reason = "history.txt belongs to another user"};
+        EXPECT_EXIT(ExportAsAnOrdinaryUser(save, HistoryTxtIn(dir)), ::testing::ExitedWithCode(0), "");
+
+        EXPECT_EQ(dir.Read("history.txt"), kOldContent);
+        ExpectSameFile(before, HistoryTxtIn(dir));
+        EXPECT_EQ(dir.Entries(), entries);
+    }
+}
+
+// The user's own history.txt of mode 0444, in the user's own folder: the
+// file class could not open it for writing, and the save may not replace it.
+TEST(ExportSaveFailure, AHistoryTxtTheUserMayNotWriteIsLeftAsItWas) {
+    fixture::ScratchWorkingDirectory dir;
+    dir.Write("history.txt", kOldContent);
+    ASSERT_EQ(chmod("history.txt", 0444), 0);
+    GiveTo(HistoryTxtIn(dir), TheUser());
+    GiveTo(dir.Path(), TheUser());
+    const FileIdentity before = StatusOf(HistoryTxtIn(dir));
+
+    const UserSave save{.reason = "Permission denied"};
+    EXPECT_EXIT(ExportAsAnOrdinaryUser(save, HistoryTxtIn(dir)), ::testing::ExitedWithCode(0), "");
+
+    ExpectOldFileAlone(dir);
+    ExpectSameFile(before, HistoryTxtIn(dir));
+}
+
+// ---- A link named history.txt leads only to a regular file or to a new one.
+
+TEST(ExportSaveFailure, ALinkToAFifoLeavesTheFifoAlone) {
+    fixture::ScratchWorkingDirectory dir;
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(symlink("pipe", "history.txt"), 0);
+    const DialogRun run = RunDialog(ManyRows(3), [](DialogRun& r) { DoubleClickList(r, 0); });
+    EXPECT_EQ(CheckFailedSave(run, dir.Path() + "/pipe", "is not a regular file", 3), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat("pipe", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat("history.txt", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"history.txt", "pipe"}));
 }
 
 }  // namespace
