@@ -2,6 +2,7 @@
 #include "driver_fixture.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -679,6 +680,59 @@ TEST_F(DisplayQtListView, FocusRectangleStandsOutThreeToOneFromTheRowInLightAndD
                                       << background;
             }
         }
+    }
+}
+
+TEST_F(DisplayQtListView, AssistiveTechnologiesFindEachColumnsHeadingAlsoWithNoRow) {
+    // What a screen reader asks of a table: a column's heading through the
+    // first row's cell (AT-SPI's GetColumnHeader), the cells by row and
+    // column, and each item's place among the table's children, by which
+    // the view reports the focused and the selected cells.
+    const char* const headings[] = {"Title", "Url", "Last Access"};
+    for (int count : {0, 3}) {
+        SCOPED_TRACE(count == 0 ? "an empty list" : "a list with rows");
+        QTableView* list = ShowList(count);
+        ASSERT_NE(list, nullptr);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(table, nullptr);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        ASSERT_NE(cells, nullptr);
+        EXPECT_EQ(table->role(), QAccessible::Table);
+        EXPECT_EQ(cells->rowCount(), count);
+        ASSERT_EQ(cells->columnCount(), 3);
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(headings[column]);
+            QAccessibleInterface* first = cells->cellAt(0, column);
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(first->tableCellInterface(), nullptr);
+            const QList<QAccessibleInterface*> heading = first->tableCellInterface()->columnHeaderCells();
+            ASSERT_EQ(heading.size(), 1);
+            EXPECT_EQ(heading[0]->role(), QAccessible::ColumnHeader);
+            EXPECT_EQ(heading[0]->text(QAccessible::Name), headings[column]);
+            EXPECT_EQ(table->indexOfChild(heading[0]), column);
+            EXPECT_EQ(cells->columnDescription(column), headings[column]);
+        }
+        for (int row = 0; row < count; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                QAccessibleInterface* cell = cells->cellAt(row, column);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->text(QAccessible::Name), Shown(list->model(), row, column));
+                EXPECT_EQ(cell->rect(), list->visualRect(list->model()->index(row, column))
+                                            .translated(list->viewport()->mapToGlobal(QPoint(0, 0))));
+                const int index = table->indexOfChild(cell);
+                EXPECT_EQ(index, (row + 1) * 3 + column) << "the headings' row, then the rows";
+                EXPECT_EQ(table->child(index), cell) << "one lasting item for each cell";
+            }
+        }
+        EXPECT_EQ(cells->cellAt(count, 0) == nullptr, count > 0) << "no cell past the last row";
+        if (count > 0) {
+            list->selectRow(1);
+            EXPECT_EQ(cells->selectedRows(), QList<int>{1});
+            EXPECT_TRUE(cells->cellAt(1, 2)->state().selected) << "the whole row";
+            EXPECT_TRUE(cells->cellAt(1, list->currentIndex().column())->state().focused);
+        }
+        driver->DestroyWindow(kDialog);
+        ProcessEvents();
     }
 }
 
