@@ -6,11 +6,12 @@ user does goes in through XTEST; what the window shows comes back through
 AT-SPI:
 
 - the window is a dialog named by its caption, the list a table named too,
-  with the columns' headings;
+  with the columns' headings, also while it has no row (a home without
+  history);
 - a click selects a row; End selects the last row and Home the first; Ctrl
   with End or Home moves the focus there and leaves the selection as it was;
 - pointing at a title cut short in its column shows the whole title in a
-  tool tip;
+  tool tip, wrapped in lines;
 - a right-button double-click writes nothing; a left-button one writes
   history.txt.
 
@@ -62,8 +63,9 @@ def check_names(pyatspi, window, table):
                       % (window.getRoleName(), window.name))
     if table.getRole() != pyatspi.ROLE_TABLE or not table.name:
         raise Failure("the list is a %r named %r" % (table.getRoleName(), table.name))
-    headings = [table.queryTable().getColumnHeader(c).name
-                for c in range(table.queryTable().nColumns)]
+    # A column without a heading shows as None.
+    headers = [table.queryTable().getColumnHeader(c) for c in range(table.queryTable().nColumns)]
+    headings = [header.name if header is not None else None for header in headers]
     if headings != HEADINGS:
         raise Failure("the list's columns are %r" % headings)
     print("window: %s %r; list: %s %r with the columns %s"
@@ -98,7 +100,8 @@ def check_tooltip(pyatspi, display, app, table):
     def tooltip():
         return next((app[i] for i in range(app.childCount) if app[i].getRole() == pyatspi.ROLE_TOOL_TIP), None)
     shown = wait_for("a tool tip on the cut title", tooltip, 10)
-    if shown.name != cell.name:
+    # A long text is wrapped in lines.
+    if shown.name.replace("\n", "") != cell.name:
         raise Failure("the tool tip says %r, the title is %r" % (shown.name, cell.name))
     print("tool tip: %r" % shown.name)
 
@@ -118,8 +121,39 @@ def check_double_clicks(pyatspi, display, table, cwd):
     print("a right-button double-click wrote nothing, a left-button one history.txt")
 
 
+def wait_for_application(pyatspi, session, proc):
+    def application():
+        if proc.poll() is not None:
+            raise Failure("velmora ended with status %d:\n%s" % (proc.returncode, session.output()))
+        return find_application(pyatspi, proc.pid)
+    return wait_for("velmora on the accessibility bus", application)
+
+
+def close(display, session, proc):
+    display.press_close_button(display.find(TITLE))
+    wait_for("velmora to end after its close button", lambda: proc.poll() is not None, 10)
+    if proc.returncode != 0:
+        raise Failure("velmora ended with status %d:\n%s" % (proc.returncode, session.output()))
+
+
+def check_empty_list(pyatspi, display, session, binary, empty_home):
+    """With no history the list has no row, and still its headings."""
+    proc = session.start(binary, QT_QPA_PLATFORM="xcb", HOME=empty_home)
+    try:
+        window = wait_for_application(pyatspi, session, proc)[0]
+        table = wait_for("the list", lambda: window.childCount and window[0])
+        if table.queryTable().nRows != 0:
+            raise Failure("the list of an empty history has %d rows" % table.queryTable().nRows)
+        check_names(pyatspi, window, table)
+        close(display, session, proc)
+    finally:
+        stop(proc)
+
+
 def check(binary, schemas, scratch):
     session = Session(scratch, schemas)
+    empty_home = os.path.join(scratch, "empty-home")
+    os.makedirs(empty_home, mode=0o700)
     display = x11.X11()
     proc = None
     try:
@@ -128,13 +162,10 @@ def check(binary, schemas, scratch):
         # pyatspi finds the accessibility bus through the session bus.
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
         import pyatspi
-        proc = session.start(binary, QT_QPA_PLATFORM="xcb")
+        check_empty_list(pyatspi, display, session, binary, empty_home)
 
-        def application():
-            if proc.poll() is not None:
-                raise Failure("velmora ended with status %d:\n%s" % (proc.returncode, session.output()))
-            return find_application(pyatspi, proc.pid)
-        app = wait_for("velmora on the accessibility bus", application)
+        proc = session.start(binary, QT_QPA_PLATFORM="xcb")
+        app = wait_for_application(pyatspi, session, proc)
         window = app[0]
         table = wait_for("the list with its rows", lambda: window[0].childCount and window[0])
         check_names(pyatspi, window, table)
@@ -142,11 +173,7 @@ def check(binary, schemas, scratch):
         check_keys(pyatspi, display, table)
         check_tooltip(pyatspi, display, app, table)
         check_double_clicks(pyatspi, display, table, session.cwd)
-
-        display.press_close_button(display.find(TITLE))
-        wait_for("velmora to end after its close button", lambda: proc.poll() is not None, 10)
-        if proc.returncode != 0:
-            raise Failure("velmora ended with status %d:\n%s" % (proc.returncode, session.output()))
+        close(display, session, proc)
     finally:
         if proc is not None:
             stop(proc)

@@ -2,17 +2,22 @@
 #include "driver_fixture.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QPalette>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -56,7 +61,65 @@ protected:
     static QString Shown(const QAbstractItemModel* model, int row, int column) {
         return model->data(model->index(row, column), Qt::DisplayRole).toString();
     }
+
+    // The text the tooltip shows on screen, its lines joined again.
+    static QString TooltipShows() {
+        QTextDocument document;
+        if (Qt::mightBeRichText(QToolTip::text())) {
+            document.setHtml(QToolTip::text());
+        } else {
+            document.setPlainText(QToolTip::text());
+        }
+        return document.toPlainText().remove(QLatin1Char('\n'));
+    }
+
+    // The tooltip's window, while one is shown.
+    static QWidget* TooltipWindow() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowType() == Qt::ToolTip && window->isVisible()) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    // Asks for the tooltip at the middle of a cell's visible part.
+    static void PointAt(QTableView* list, int row, int column) {
+        QHeaderView* header = list->horizontalHeader();
+        const int left = std::max(header->sectionViewportPosition(column), 0);
+        const int right =
+            std::min(header->sectionViewportPosition(column) + header->sectionSize(column), list->viewport()->width());
+        const QPoint at((left + right) / 2, list->rowViewportPosition(row) + list->rowHeight(row) / 2);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+    }
+
+    // The program's list (369 dialog units wide, 553 pixels), narrower
+    // than its columns, shown with these rows.
+    QTableView* ShowProgramsList(std::vector<std::array<std::string, 3>> shown) {
+        CreateDialog(false);
+        CreateList(Rect{10, 10, 10 + 553, 10 + 280});
+        rows.rows = std::move(shown);
+        driver->RowsInserted(kList, 0, rows.RowCount());
+        driver->SetShowState(kDialog, ShowState::Normal);
+        ProcessEvents();
+        return WidgetOf<QTableView>(kList);
+    }
 };
+
+// The contrast ratio of two colours (WCAG 2), from their relative luminance.
+double ContrastRatio(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb colour) {
+        const auto linear = [](int channel) {
+            const double c = channel / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 TEST_F(DisplayQtListView, HeadingsAreLeftAlignedAtTheGivenWidths) {
     QTableView* list = ShowList(0);
@@ -382,12 +445,295 @@ TEST_F(DisplayQtListView, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfV
         QApplication::sendEvent(list->viewport(), &help);
         if (each.tooltip != nullptr) {
             EXPECT_TRUE(QToolTip::isVisible());
-            EXPECT_EQ(QToolTip::text().toStdString(), *each.tooltip);
+            EXPECT_EQ(TooltipShows().toStdString(), *each.tooltip);
         } else {
             EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         }
     }
     HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, ClicksAndRowMovesScrollNeverSideways) {
+    std::vector<std::array<std::string, 3>> shown;
+    for (int i = 0; i < 100; ++i) {
+        shown.push_back(
+            {"Title " + std::to_string(i), "https://example.org/" + std::to_string(i), "12:00:00 01/02/24"});
+    }
+    QTableView* list = ShowProgramsList(std::move(shown));
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    QScrollBar* sideways = list->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the list";
+    const QAbstractItemModel* model = list->model();
+    const auto rowIsInView = [&](int row) {
+        const QRect cell = list->visualRect(model->index(row, 0));
+        return cell.top() >= 0 && cell.bottom() < list->viewport()->height();
+    };
+
+    struct Case {
+        const char* what;
+        int scroll;  // the sideways position before; -1 for the far right
+        int column;  // the cell clicked in the third row, or -1 for the key
+        Qt::Key key;
+        int row;  // the current row after
+    };
+    const Case cases[] = {
+        {"a click on an address that runs out of view", 0, 1, Qt::Key_unknown, 2},
+        {"a click on a title partly scrolled out of view", -1, 0, Qt::Key_unknown, 2},
+        {"End with the titles scrolled out of view", -1, -1, Qt::Key_End, 99},
+        {"Page Up with the titles scrolled out of view", -1, -1, Qt::Key_PageUp, -1},
+        {"Home with the addresses scrolled out of view", 0, -1, Qt::Key_Home, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const int position = each.scroll < 0 ? sideways->maximum() : each.scroll;
+        sideways->setValue(position);
+        if (each.column >= 0) {
+            QHeaderView* header = list->horizontalHeader();
+            const int left = std::max(header->sectionViewportPosition(each.column), 0);
+            const int right = std::min(header->sectionViewportPosition(each.column) + header->sectionSize(each.column),
+                                       list->viewport()->width());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint((left + right) / 2, list->rowViewportPosition(2) + 2));
+            // A view scrolls to a clicked cell once no double-click can follow.
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+        } else {
+            QTest::keyClick(list, each.key);
+        }
+        if (each.row >= 0) {
+            EXPECT_EQ(list->currentIndex().row(), each.row);
+        }
+        EXPECT_TRUE(rowIsInView(list->currentIndex().row())) << "scrolled to the row";
+        EXPECT_EQ(sideways->value(), position) << "not scrolled sideways";
+        EXPECT_EQ(list->horizontalHeader()->offset(), position) << "the headings stay over their columns";
+    }
+
+    // Left and Right scroll the columns; the current row stays.
+    sideways->setValue(0);
+    const int current = list->currentIndex().row();
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_GT(sideways->value(), 0);
+    QTest::keyClick(list, Qt::Key_Left);
+    EXPECT_EQ(sideways->value(), 0);
+    EXPECT_EQ(list->currentIndex().row(), current);
+}
+
+TEST_F(DisplayQtListView, AVeryLongTextIsShownCutWithAnEllipsis) {
+    // What Qt is given of a cell: at most a few thousand code units, cut
+    // after whole characters; the window system keeps the whole text.
+    constexpr qsizetype kMostShown = 4096;
+    const QString ellipsis(QChar(0x2026));
+    const std::string smiley = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 code units
+    const std::string kanji = "\xE6\x97\xA5";       // U+65E5, three bytes of UTF-8
+    const auto repeat = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"an address of 32 MiB", "https://example.org/?q=" + std::string(32u << 20, 'a')},
+        {"a smiley across the cut", std::string(kMostShown - 2, 'a') + repeat(smiley, 10)},
+        {"a smiley just before the cut", std::string(kMostShown - 3, 'a') + repeat(smiley, 10)},
+        {"text of three bytes a character", repeat(kanji, 3 * kMostShown)},
+        {"invalid UTF-8", std::string(3 * kMostShown, '\xFF')},
+    };
+    std::vector<std::array<std::string, 3>> shown;
+    for (const Case& each : cases) {
+        shown.push_back({"Title", each.text, "12:00:00 01/02/24"});
+    }
+    QTableView* list = ShowProgramsList(std::move(shown));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].what);
+        const QString text = Shown(model, row, 1);
+        EXPECT_LE(text.size(), kMostShown);
+        EXPECT_GE(text.size(), kMostShown - 2) << "as much as the bound allows";
+        ASSERT_TRUE(text.endsWith(ellipsis));
+        const QString kept = text.chopped(1);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            ASSERT_FALSE(kept[i].isHighSurrogate() && (i + 1 == kept.size() || !kept[i + 1].isLowSurrogate()))
+                << "half a surrogate pair at " << i;
+            ASSERT_FALSE(kept[i].isLowSurrogate() && (i == 0 || !kept[i - 1].isHighSurrogate()))
+                << "half a surrogate pair at " << i;
+        }
+        const std::string utf8 = kept.toStdString();
+        if (row != 4) {
+            EXPECT_EQ(cases[row].text.compare(0, utf8.size(), utf8), 0) << "the text's own start";
+        }
+        EXPECT_EQ(rows.rows[static_cast<std::size_t>(row)][1], cases[row].text) << "the window system's text is whole";
+    }
+
+    // Painted, measured and pointed at: every row is on screen.
+    ASSERT_TRUE(list->viewport()->rect().contains(list->visualRect(model->index(4, 1)).topLeft()));
+    const QImage painted = list->viewport()->grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+    const QSize measured = list->sizeHintForIndex(model->index(0, 1));
+    EXPECT_GT(measured.width(), 1000);
+    EXPECT_LT(measured.width(), 200'000) << "measured from the cut text";
+    EXPECT_LT(measured.height(), 100);
+    HideTooltipNow();
+    PointAt(list, 0, 1);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_LT(QToolTip::text().size(), kMostShown + 100);
+    HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, TooltipOfALongTextIsWrappedCutWithAnEllipsisAndOnTheScreen) {
+    std::string title;
+    while (title.size() < 5400) {
+        title += "A title of many words ";
+    }
+    const std::string url = "https://www.example.org/search?q=" + std::string(3000, 'x');
+    const std::string markup = "<b>Bold</b> &amp; a title that looks like markup, too long for its column";
+    struct Case {
+        const char* what;
+        int row;
+        int column;
+    };
+    const Case cases[] = {
+        {"a title of 5,400 characters", 0, 0},
+        {"an address of 3,000 characters without a space", 1, 1},
+        {"a title that looks like markup", 2, 0},
+    };
+    QTableView* list = ShowProgramsList({{title, "https://a.example/", "12:00:00 01/02/24"},
+                                         {"Short", url, "12:00:00 01/02/24"},
+                                         {markup, "https://b.example/", "12:00:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    const QRect screen = list->screen()->availableGeometry();
+    const QString ellipsis(QChar(0x2026));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QString text = QString::fromStdString(rows.rows[static_cast<std::size_t>(each.row)][each.column]);
+        HideTooltipNow();
+        PointAt(list, each.row, each.column);
+        ASSERT_TRUE(QToolTip::isVisible());
+        const QWidget* tooltip = TooltipWindow();
+        ASSERT_NE(tooltip, nullptr);
+        EXPECT_TRUE(screen.contains(tooltip->geometry()))
+            << "the tooltip at " << tooltip->x() << "," << tooltip->y() << " is " << tooltip->width() << " by "
+            << tooltip->height() << " on a screen of " << screen.width() << " by " << screen.height();
+        const QString shows = TooltipShows();
+        if (text.size() < 200) {
+            EXPECT_EQ(shows, text) << "shown as it is";
+            continue;
+        }
+        EXPECT_LT(tooltip->height(), screen.height() / 2);
+        EXPECT_GT(tooltip->height(), 3 * tooltip->fontMetrics().height()) << "wrapped";
+        ASSERT_TRUE(shows.endsWith(ellipsis)) << shows.toStdString();
+        EXPECT_TRUE(text.startsWith(shows.chopped(1))) << shows.toStdString();
+    }
+    HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, FocusRectangleStandsOutThreeToOneFromTheRowInLightAndDarkPalettes) {
+    QTableView* list = ShowList(5);  // Qt starts with the first window
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    // A palette of the given colours for the rows.
+    const auto rowsPalette = [](QColor base, QColor text, QColor highlight, QColor highlightedText) {
+        QPalette palette = QApplication::palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Base, base);
+            palette.setColor(group, QPalette::Text, text);
+            palette.setColor(group, QPalette::Highlight, highlight);
+            palette.setColor(group, QPalette::HighlightedText, highlightedText);
+        }
+        return palette;
+    };
+    struct Case {
+        const char* what;
+        QPalette palette;
+    };
+    const Case cases[] = {
+        {"the style's own light palette", QApplication::style()->standardPalette()},
+        {"a light palette with a pale highlight", rowsPalette("#ffffff", "#232629", "#3daee9", "#ffffff")},
+        {"a dark palette", rowsPalette("#1b1e20", "#fcfcfc", "#3daee9", "#fcfcfc")},
+        {"a dark palette with a deep highlight", rowsPalette("#202020", "#e0e0e0", "#0b3d91", "#ffffff")},
+    };
+    const QAbstractItemModel* model = list->model();
+    // A point of the row's background: the right end of the Url column,
+    // past its text; the focus rectangle's edges above and below it.
+    const int x = list->columnViewportPosition(1) + list->columnWidth(1) - 20;
+    const int top = list->rowViewportPosition(1);
+    const int bottom = top + list->rowHeight(1) - 1;
+    for (const Case& each : cases) {
+        for (bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(each.what) + (selected ? ", a selected row" : ", a row not selected"));
+            list->setPalette(each.palette);
+            list->selectionModel()->clearSelection();
+            list->selectionModel()->setCurrentIndex(
+                model->index(1, 0),
+                selected ? QItemSelectionModel::Rows | QItemSelectionModel::Select : QItemSelectionModel::NoUpdate);
+            const QImage shot = list->viewport()->grab().toImage();
+            const QRgb background = shot.pixel(x, (top + bottom) / 2);
+            for (int y : {top, bottom}) {
+                const double ratio = ContrastRatio(shot.pixel(x, y), background);
+                EXPECT_GE(ratio, 3.0) << "the edge at " << y << " is " << std::hex << shot.pixel(x, y) << " on "
+                                      << background;
+            }
+        }
+    }
+}
+
+TEST_F(DisplayQtListView, AssistiveTechnologiesFindEachColumnsHeadingAlsoWithNoRow) {
+    // What a screen reader asks of a table: a column's heading through the
+    // first row's cell (AT-SPI's GetColumnHeader), the cells by row and
+    // column, and each item's place among the table's children, by which
+    // the view reports the focused and the selected cells.
+    const char* const headings[] = {"Title", "Url", "Last Access"};
+    for (int count : {0, 3}) {
+        SCOPED_TRACE(count == 0 ? "an empty list" : "a list with rows");
+        QTableView* list = ShowList(count);
+        ASSERT_NE(list, nullptr);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(table, nullptr);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        ASSERT_NE(cells, nullptr);
+        EXPECT_EQ(table->role(), QAccessible::Table);
+        EXPECT_EQ(cells->rowCount(), count);
+        ASSERT_EQ(cells->columnCount(), 3);
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(headings[column]);
+            QAccessibleInterface* first = cells->cellAt(0, column);
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(first->tableCellInterface(), nullptr);
+            const QList<QAccessibleInterface*> heading = first->tableCellInterface()->columnHeaderCells();
+            ASSERT_EQ(heading.size(), 1);
+            EXPECT_EQ(heading[0]->role(), QAccessible::ColumnHeader);
+            EXPECT_EQ(heading[0]->text(QAccessible::Name), headings[column]);
+            EXPECT_EQ(table->indexOfChild(heading[0]), column);
+            EXPECT_EQ(cells->columnDescription(column), headings[column]);
+        }
+        for (int row = 0; row < count; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                QAccessibleInterface* cell = cells->cellAt(row, column);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->text(QAccessible::Name), Shown(list->model(), row, column));
+                EXPECT_EQ(cell->rect(), list->visualRect(list->model()->index(row, column))
+                                            .translated(list->viewport()->mapToGlobal(QPoint(0, 0))));
+                const int index = table->indexOfChild(cell);
+                EXPECT_EQ(index, (row + 1) * 3 + column) << "the headings' row, then the rows";
+                EXPECT_EQ(table->child(index), cell) << "one lasting item for each cell";
+            }
+        }
+        EXPECT_EQ(cells->cellAt(count, 0) == nullptr, count > 0) << "no cell past the last row";
+        if (count > 0) {
+            list->selectRow(1);
+            EXPECT_EQ(cells->selectedRows(), QList<int>{1});
+            EXPECT_TRUE(cells->cellAt(1, 2)->state().selected) << "the whole row";
+            EXPECT_TRUE(cells->cellAt(1, list->currentIndex().column())->state().focused);
+        }
+        driver->DestroyWindow(kDialog);
+        ProcessEvents();
+    }
 }
 
 TEST_F(DisplayQtListView, RemovedRowsLeaveTheView) {

@@ -19,6 +19,39 @@ Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+// The most UTF-16 code units of a cell's text that Qt is given to measure,
+// lay out, paint or show, the ellipsis included: more than a column shows
+// across any screen. The window system keeps the whole text (the export
+// writes it); Qt's text layout overflows on a text of some hundred million.
+constexpr qsizetype kShownTextLimit = 4096;
+
+// The text Qt shows for a cell: one line (a line break or tab shows as a
+// space), cut with an ellipsis after kShownTextLimit - 1 code units, never
+// between the two halves of a surrogate pair. Only the start of the UTF-8
+// is converted, as much as can make kShownTextLimit code units (one takes
+// at most three bytes).
+QString ShownText(std::string_view utf8) {
+    std::size_t length = std::min(utf8.size(), static_cast<std::size_t>(kShownTextLimit) * 3);
+    while (length < utf8.size() && length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80) {
+        --length;  // not inside a UTF-8 sequence
+    }
+    QString shown = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(length));
+    if (length < utf8.size() || shown.size() > kShownTextLimit) {
+        qsizetype kept = std::min(shown.size(), kShownTextLimit - 1);
+        if (kept > 0 && shown[kept - 1].isHighSurrogate()) {
+            --kept;
+        }
+        shown.truncate(kept);
+        shown += QChar(0x2026);  // …
+    }
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 ListModel::ListModel(const ListSource* rows, QObject* parent) : QAbstractTableModel(parent), m_rows(rows) {
@@ -172,14 +205,7 @@ QVariant ListModel::CellDisplayText(int row, int column) const {
         ReportEscapedException("the list's cell text");
         return {};
     }
-    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    // A cell is one line: a line break or tab in the text shows as a space.
-    for (QChar& c : shown) {
-        if (c.unicode() < 0x20) {
-            c = QLatin1Char(' ');
-        }
-    }
-    return shown;
+    return ShownText(text);
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {

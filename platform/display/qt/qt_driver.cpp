@@ -1,6 +1,7 @@
 // The Qt 6 Widgets display driver.
 #include "display_qt.h"
 
+#include "accessible_table.h"
 #include "event_reporter.h"
 #include "message_box.h"
 #include "program_name.h"
@@ -130,7 +131,9 @@ void QtDriver::EnsureStarted() {
     if (QApplication::instance() == nullptr) {
         m_app = StartQt();
     }
-    QAccessible::installFactory(TopLevelWindow::AccessibleInterface);  // once: Qt ignores a second time
+    // Once: Qt ignores a second time.
+    QAccessible::installFactory(TopLevelWindow::AccessibleInterface);
+    QAccessible::installFactory(AccessibleTableInterface);
 }
 
 QtDriver::Window* QtDriver::Find(WindowId window) {

@@ -5,14 +5,19 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace display::qt {
 namespace {
@@ -28,6 +33,41 @@ bool TextIsCut(const QStyleOptionViewItem& cell, const QAbstractItemView& view) 
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, &view) + 1;
     const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, &view).adjusted(margin, 0, -margin, 0);
     return cell.fontMetrics.horizontalAdvance(cell.text) > text.width();
+}
+
+// A tooltip wraps its text at about 80 characters, in no more than
+// kTooltipLines lines, and within the screen.
+constexpr int kTooltipLineChars = 80;
+constexpr int kTooltipLines = 12;
+
+// A tooltip's rich text: the cell's text shown literally (a page title may
+// look like markup), wrapped at word boundaries or, for a word too long for
+// a line (an address), anywhere; a text that goes on past the last line
+// ends with an ellipsis there.
+QString TooltipText(const QString& text, const QRect& screen) {
+    const QFont font = QToolTip::font();
+    const QFontMetrics metrics(font);
+    const int width = std::max(std::min(metrics.averageCharWidth() * kTooltipLineChars, screen.width() * 3 / 4), 1);
+    const int lines = std::clamp(screen.height() / 2 / std::max(metrics.lineSpacing(), 1), 1, kTooltipLines);
+
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == lines - 1) {
+            const QString rest = text.mid(line.textStart());
+            shown += metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        shown += text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return QStringLiteral("<p style=\"white-space:pre\">") + shown.join(QLatin1Char('\n')).toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 // The row is the item: no cell draws a focus frame of its own (the view
@@ -47,7 +87,9 @@ public:
             initStyleOption(&cell, index);
         }
         if (index.isValid() && !cell.text.isEmpty() && TextIsCut(cell, *view)) {
-            QToolTip::showText(event->globalPos(), cell.text, view->viewport(), option.rect);
+            const QRect screen =
+                view->screen() != nullptr ? view->screen()->availableGeometry() : QRect(0, 0, 800, 600);
+            QToolTip::showText(event->globalPos(), TooltipText(cell.text, screen), view->viewport(), option.rect);
         } else {
             QToolTip::hideText();
         }
@@ -60,6 +102,35 @@ protected:
         option->state &= ~QStyle::State_HasFocus;
     }
 };
+
+// The relative luminance of a colour, and the contrast ratio of two (WCAG 2).
+double Luminance(const QColor& colour) {
+    const auto linear = [](float channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double lighter = std::max(Luminance(a), Luminance(b));
+    const double darker = std::min(Luminance(a), Luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The focus rectangle's colour on a row's background: the row's text colour,
+// which a palette makes stand out from that background, unless it stands
+// out less than 3:1 (what a user interface component needs to be seen);
+// then black or white, whichever stands out more.
+QColor FocusRectColour(const QColor& text, const QColor& background) {
+    constexpr double kLeastContrast = 3.0;
+    if (ContrastRatio(text, background) >= kLeastContrast) {
+        return text;
+    }
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+}
 
 }  // namespace
 
@@ -165,6 +236,30 @@ QModelIndex ReportView::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     return QTableView::moveCursor(action, modifiers);
 }
 
+void ReportView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // A report list scrolls to a row, never sideways to a cell: Qt's item
+    // views scroll to the clicked or current cell, which would cut off the
+    // titles whenever a cell of the wide address column is clicked. The
+    // sideways position is put back without the view hearing of the change.
+    QScrollBar* sideways = horizontalScrollBar();
+    const int position = sideways->value();
+    const QSignalBlocker quiet(sideways);
+    QTableView::scrollTo(index, hint);
+    sideways->setValue(position);
+}
+
+void ReportView::keyPressEvent(QKeyEvent* event) {
+    // Left and Right scroll the columns sideways, as in a report list; the
+    // current row stays (the whole row is the item, not one of its cells).
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                                          : QAbstractSlider::SliderSingleStepAdd);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void ReportView::UpdateRow(const QModelIndex& index) {
     if (index.isValid()) {
         viewport()->update(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row()));
@@ -200,15 +295,18 @@ void ReportView::paintEvent(QPaintEvent* event) {
     }
     const int left = columnViewportPosition(0);
     const int right = columnViewportPosition(columns - 1) + columnWidth(columns - 1);
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = QRect(left, rowViewportPosition(current.row()), right - left, rowHeight(current.row()));
-    // Drawn whether the keyboard or the mouse moved the focus.
-    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    const QRect row(left, rowViewportPosition(current.row()), right - left, rowHeight(current.row()));
+    // Drawn whether the keyboard or the mouse moved the focus: a solid line
+    // in the colour that stands out from the row's background.
     const bool selected = selectionModel() != nullptr && selectionModel()->isRowSelected(current.row(), QModelIndex());
-    focus.backgroundColor = palette().color(selected ? QPalette::Highlight : QPalette::Base);
+    const QPalette& colours = palette();
+    const QColor line =
+        selected ? FocusRectColour(colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight))
+                 : FocusRectColour(colours.color(QPalette::Text), colours.color(QPalette::Base));
     QPainter painter(viewport());
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(row.adjusted(0, 0, -1, -1));
 }
 
 bool ReportView::eventFilter(QObject* watched, QEvent* event) {

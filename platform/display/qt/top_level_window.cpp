@@ -42,7 +42,10 @@ std::optional<Key> DialogKeyOf(const QKeyEvent& event) {
 Qt::WindowFlags FlagsFor(const WindowDesc& desc) {
     // The buttons the window asks for: a minimise button, and a close
     // button with a system menu. Never a maximise button: the fixed size
-    // keeps the frame from resizing.
+    // keeps the frame from resizing. On Wayland a compositor that draws the
+    // frames (xdg-decoration) decides its buttons; where Qt draws them, its
+    // decoration plugins (bradient, adwaita) draw a fixed set whatever the
+    // window's flags, a minimise button among them.
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (desc.hasCaption) {
         flags |= Qt::WindowTitleHint;

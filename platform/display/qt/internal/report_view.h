@@ -12,8 +12,9 @@ class ListModel;
 
 // A header with the columns' headings and one line per row, no grid, the
 // whole row selected, no sorting and no editing; Home and End go to the first
-// and last row, a focus rectangle marks the current row, and a cell whose
-// text is cut shows it whole in a tooltip. A table view rather than a
+// and last row, Left and Right scroll the columns, nothing scrolls sideways to
+// a cell, a focus rectangle marks the current row, and a cell whose text is
+// cut shows it in a tooltip, wrapped. A table view rather than a
 // tree view: a tree keeps about 40 bytes per row and walks every row to lay
 // them out, a table with fixed row heights about 12 and no walk. Every row
 // has one fixed height, so nothing asks for a row that is not drawn.
@@ -32,6 +33,8 @@ public:
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
