@@ -1,8 +1,9 @@
-// A large store is shared out in ranges between several connections: one
-// read whole before its first record (Chromium, GNOME Web, Falkon) in ranges
-// of rowids, one with an index on the time (Firefox) in ranges of time. What
-// comes out, records, order and failures, is what one connection reading
-// the table in one piece gives.
+// A large store is shared out between several connections: one read whole
+// before its first record (Chromium, GNOME Web, Falkon) in shares of its
+// rows (rowid modulo the connections, each share a scan of the table), one
+// with an index on the time (Firefox) in ranges of time. What comes out,
+// records, order and failures, is what one connection reading the table in
+// one piece gives.
 #include "history_fixture.h"
 #include "store_reader.h"
 
@@ -189,8 +190,8 @@ std::vector<std::pair<sqlite3_int64, int>> LeafPages(const std::string& path, co
 }
 
 // One cell amid the table whose rowid is out of order, damage that a plain
-// scan reads past: the search for a range of rowids stops at it, and the
-// ranges lose the rows after it, unless the store is then read in one piece.
+// scan reads past: a search for a range of rowids would stop at it and lose
+// the rows after it; the shares, each a scan, lose none.
 TEST_P(UrlhistoryStoreRanges, ACellWithARowidOutOfOrderLosesNoRow) {
     const std::string path = WriteSpreadStore(true);
     const auto pages = LeafPages(path, Table());

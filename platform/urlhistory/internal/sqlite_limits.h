@@ -8,7 +8,7 @@ namespace urlhistory {
 
 // Reads real tables only and runs nothing the file brings: no views,
 // triggers or extensions, an untrusted schema, no attached databases, and
-// small limits on what a statement may be.
+// small limits on what a statement may be; every page checked as it is read.
 void LimitWhatTheFileCanDo(sqlite3* db);
 
 }  // namespace urlhistory
