@@ -249,7 +249,8 @@ TEST(UrlhistorySnapshot, CopiesArePrivateAndGoWithTheEnumerator) {
 }
 
 // A store that turns out damaged part way through stops with its line on
-// stderr; what was read of it stays delivered and the other stores go on.
+// stderr, which says that it was read in part, not skipped: what was read
+// of it stays delivered and the other stores go on.
 TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
     fixture::ScratchHome scratch;
     const std::string firefoxDb = scratch.InHome(kFirefoxProfile) + "/places.sqlite";
@@ -291,7 +292,10 @@ TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
     EXPECT_EQ(result.records.front(), RecordsOf(chromiumRows).front());
     EXPECT_EQ(result.records.back(), RecordsOf(chromiumRows).back());
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find(firefoxDb + ": "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("history file " + firefoxDb + " read in part, its records up to here shown: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("skipped"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("malformed"), std::string::npos) << lines[0];
 }
 
