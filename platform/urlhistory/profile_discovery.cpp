@@ -2,6 +2,8 @@
 
 #include "posix_file.h"
 #include "profile_groups.h"
+#include "sqlite_header.h"
+#include "store_reader.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -100,6 +102,10 @@ public:
         if (!StatExisting(database, info) || !FirstVisit(info)) return;
 
         std::string error;
+        if (!HasSqliteHeader(database, error) || !SizeFitsSqliteHeader(database, error)) {
+            m_result.failures.push_back({database, error});
+            return;
+        }
         if (!m_folder.Valid()) m_folder = PrivateTempDir::Create(error);
         ProfileGroup group;
         const std::string copyDir = !m_folder.Valid() ? std::string()

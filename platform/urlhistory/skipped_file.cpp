@@ -12,15 +12,15 @@ namespace urlhistory {
 
 namespace {
 
-void WriteLine(std::string_view path, std::string_view stopped, std::string_view reason) noexcept {
+// "<program>: " and the pieces, as one line in one write.
+template <std::size_t N>
+void WriteLine(const std::array<std::string_view, N>& pieces) noexcept {
     const auto piece = [](std::string_view text) { return iovec{const_cast<char*>(text.data()), text.size()}; };
-    const std::array<iovec, 7> line{piece(base::ProgramName()),
-                                    piece(": skipped history file "),
-                                    piece(path),
-                                    piece(": "),
-                                    piece(stopped),
-                                    piece(reason),
-                                    piece("\n")};
+    std::array<iovec, N + 3> line{};
+    line[0] = piece(base::ProgramName());
+    line[1] = piece(": ");
+    for (std::size_t i = 0; i < N; ++i) line[i + 2] = piece(pieces[i]);
+    line[N + 2] = piece("\n");
     const ssize_t written = writev(STDERR_FILENO, line.data(), static_cast<int>(line.size()));
     static_cast<void>(written);  // nowhere to report that stderr is gone
 }
@@ -28,11 +28,16 @@ void WriteLine(std::string_view path, std::string_view stopped, std::string_view
 }  // namespace
 
 void ReportSkippedFile(std::string_view path, std::string_view reason) noexcept {
-    WriteLine(path, {}, reason);
+    WriteLine(std::array<std::string_view, 4>{"skipped history file ", path, ": ", reason});
 }
 
 void ReportStoppedReading(std::string_view path, std::string_view reason) noexcept {
-    WriteLine(path, "stopped reading: ", reason);
+    WriteLine(std::array<std::string_view, 4>{"history file ", path,
+                                              " read in part, its records up to here shown: ", reason});
+}
+
+void ReportHistoryUnreadable(std::string_view reason) noexcept {
+    WriteLine(std::array<std::string_view, 2>{"cannot read the history: ", reason});
 }
 
 void ReportNoHistoryFound(std::size_t browsers) noexcept {

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -45,25 +46,41 @@ pid_t OwnerInFolderName(std::string_view name, std::string_view prefix) {
     return pid;
 }
 
+// Whether name is <program>-history-XXXXXX, as the folders were named
+// before they carried the process id. Those runs took no lock either: a
+// folder of theirs is taken for left once nothing changed in it for
+// kOlderFolderIdle, far longer than a run reads its copies.
+bool OlderNamedFolder(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    return name.size() == 6 && name.find('-') == std::string_view::npos;  // mkdtemp's six letters and digits
+}
+constexpr std::time_t kOlderFolderIdle = 60 * 60;
+
 // Removes the folders in parent that runs killed outright left: this user's
-// own, whose process is gone, and which no process holds locked (a live run
-// in another process id namespace that shares the folder holds its lock).
-// Everything is reached through descriptors, so that no link is followed.
+// own, whose process is gone (or, named as before the process id, that
+// nothing changed in for long), and which no process holds locked (a live
+// run in another process id namespace that shares the folder holds its
+// lock). Everything is reached through descriptors, so that no link is
+// followed.
 void RemoveLeftFolders(const std::string& parent) {
     const UniqueFd parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd.Valid()) return;
-    std::vector<std::string> gone;
+    std::vector<std::pair<std::string, bool>> gone;  // the name, and whether it is named as before
     const std::string prefix = FolderPrefix();
     if (const UniqueDir listing{fdopendir(fcntl(parentFd.Get(), F_DUPFD_CLOEXEC, 0))}) {
         while (const dirent* entry = readdir(listing.get())) {
             const pid_t owner = OwnerInFolderName(entry->d_name, prefix);
-            if (owner != 0 && kill(owner, 0) != 0 && errno == ESRCH) gone.emplace_back(entry->d_name);
+            if (owner != 0 && kill(owner, 0) != 0 && errno == ESRCH) gone.emplace_back(entry->d_name, false);
+            if (OlderNamedFolder(entry->d_name, prefix)) gone.emplace_back(entry->d_name, true);
         }
     }
-    for (const std::string& name : gone) {
+    const std::time_t now = std::time(nullptr);
+    for (const auto& [name, namedAsBefore] : gone) {
         const UniqueFd folder(openat(parentFd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!folder.Valid() || fstat(folder.Get(), &info) != 0 || info.st_uid != geteuid()) continue;
+        if (namedAsBefore && now - info.st_mtime < kOlderFolderIdle) continue;
         if (flock(folder.Get(), LOCK_EX | LOCK_NB) != 0) continue;
         base::RemoveFolderContents(folder.Get());
         unlinkat(parentFd.Get(), name.c_str(), AT_REMOVEDIR);

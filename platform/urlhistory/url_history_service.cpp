@@ -3,6 +3,7 @@
 #include "comobject.h"
 #include "history_snapshot.h"
 #include "hresult_from_exception.h"
+#include "skipped_file.h"
 #include "stat_url_enumerator.h"
 #include "urlhist.h"
 
@@ -26,6 +27,7 @@ public:
             if (!snapshot) return E_FAIL;  // stores were found, none could be read
             return CreateStatUrlEnumerator(std::move(snapshot), ppEnum);
         } catch (...) {
+            ReportHistoryUnreadable(CurrentExceptionText());
             return HResultFromCurrentException();  // the copies went with the unwinding
         }
     }

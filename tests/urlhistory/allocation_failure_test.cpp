@@ -1,10 +1,10 @@
 // The URL history service when memory runs out. Each allocation of the
 // class factory, of EnumUrls (the private copies of the stores and the
 // threads that read them) and of the enumerator's records is made to fail
-// in turn. The call then answers E_OUTOFMEMORY and hands out nothing, or a
-// store read on another thread is dropped with its line on stderr, as any
-// store that cannot be read on is; no copy is left behind, no memory is
-// kept, and the service and the enumerator go on working.
+// in turn. The call then answers E_OUTOFMEMORY and hands out nothing, saying
+// so on stderr, or a store read on another thread is dropped with its line
+// on stderr, as any store that cannot be read on is; no copy is left behind,
+// no memory is kept, and the service and the enumerator go on working.
 #include "allocation_faults.h"
 #include "com_testing.h"
 #include "history_fixture.h"
@@ -191,6 +191,10 @@ protected:
                 if (FAILED(hr)) {
                     EXPECT_EQ(hr, E_OUTOFMEMORY);
                     EXPECT_EQ(records, nullptr);
+                    // No history at all: the last line says why.
+                    ASSERT_FALSE(lines.empty());
+                    EXPECT_NE(lines.back().find(": cannot read the history: out of memory"), std::string::npos)
+                        << lines.back();
                     return;
                 }
                 EXPECT_EQ(left, 0u);

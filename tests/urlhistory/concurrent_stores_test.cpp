@@ -6,10 +6,13 @@
 // blocks each thread may read ahead, so the threads do wait on the merge.
 #include "history_fixture.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -356,6 +359,86 @@ TEST_P(UrlhistoryEarlyRelease, StopsTheThreadsAndRemovesTheCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, UrlhistoryEarlyRelease, testing::ValuesIn(kEarlyReleases), fixture::CaseName());
+
+// ---- No thread left to start ------------------------------------------------
+
+// A user id that no process has, for a child that counts alone against its
+// limit on processes (RLIMIT_NPROC counts every process and thread of the
+// user, and binds no process of root).
+constexpr uid_t kUserOfNoProcess = 1'999'999'000;
+
+// In a child process: the whole history, read, then Reset and read again,
+// by a user whose limit on processes lets threadsThatMayStart threads start
+// besides the child's own (as root the child becomes kUserOfNoProcess, else
+// the limit is the one process the user already has). Exits 0 when both
+// reads gave the expected records and stderr had the one line for the
+// unreadable store; otherwise says what differed and exits 1.
+[[noreturn]] void ReadWithAThreadLimit(rlim_t threadsThatMayStart, const std::vector<Record>& expected,
+                                       const std::string& unreadable) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kUserOfNoProcess, kUserOfNoProcess, kUserOfNoProcess) != 0 ||
+         setresuid(kUserOfNoProcess, kUserOfNoProcess, kUserOfNoProcess) != 0))
+        _exit(2);
+    const rlimit limit{threadsThatMayStart + 1, threadsThatMayStart + 1};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(2);
+    std::vector<Record> first, again;
+    std::vector<std::string> lines;
+    {
+        fixture::StderrCapture stderrCapture;
+        {
+            Enumerator records;
+            if (records.Valid()) {
+                first = records.Read(-1, 7);
+                if (records->Reset() == S_OK) again = records.Read(-1, 7);
+            }
+        }
+        lines = stderrCapture.Lines();
+    }
+    const bool lineOk =
+        lines.size() == 1 && lines[0].find("skipped history file " + unreadable + ": ") != std::string::npos;
+    std::fprintf(stderr, "first: %s\nagain: %s\nlines: %s\n", FirstDifference(first, expected).c_str(),
+                 FirstDifference(again, expected).c_str(), testing::PrintToString(lines).c_str());
+    _exit(first == expected && again == expected && lineOk ? 0 : 1);
+}
+
+// Stores for which no thread can start are read in turn on the thread that
+// waits for them, with the others on threads of their own. Before, the first
+// thread that could not start failed the whole history, with no line.
+TEST(UrlhistoryManyStores, StoresForWhichNoThreadCanStartAreAllRead) {
+    ScratchHome scratch;
+    constexpr int kProfiles = 12;
+    std::vector<Record> expected;
+    for (int p = 0; p < kProfiles; ++p) {
+        const std::string folder = p == 0 ? "Default" : "Profile " + std::to_string(p);
+        std::vector<Row> rows;
+        for (int i = 0; i < 3000; ++i) {  // more than a block: the reading end decodes several
+            const std::string url = "https://profile" + std::to_string(p) + ".example/" + std::to_string(i);
+            rows.push_back({i + 1, url, "p", kT + i * kProfiles + p});
+        }
+        fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/" + folder + "/History"), rows);
+    }
+    for (int i = 0; i < 3000; ++i)
+        for (int p = 0; p < kProfiles; ++p)
+            expected.push_back(
+                {fixture::AsciiToUtf16("https://profile" + std::to_string(p) + ".example/" + std::to_string(i)), u"p",
+                 fixture::Ticks(kT + i * kProfiles + p)});
+    const std::string unreadable = scratch.InHome(".config/chromium/Profile 99/History");
+    fixture::WriteFile(unreadable, std::string(8192, 'n'));
+    // The child's private folder goes in TMPDIR.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(scratch.TempDir().c_str(), kUserOfNoProcess, kUserOfNoProcess), 0);
+    }
+
+    for (const rlim_t threads : {rlim_t{0}, rlim_t{3}}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads may start");
+        if (threads > 0 && geteuid() != 0) {
+            std::printf("the limit on threads other than none is tested as root only, for a user of no process\n");
+            continue;
+        }
+        EXPECT_EXIT(ReadWithAThreadLimit(threads, expected, unreadable), testing::ExitedWithCode(0), "");
+        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    }
+}
 
 }  // namespace
 

@@ -163,6 +163,11 @@ std::string KonquerorHistoryBytes(const std::vector<Row>& rows) {
                     << (row.title ? QString::fromStdString(*row.title) : QString()) << quint32(1) << visited << visited;
         }
     }
+    return KonquerorHistoryFile(data.toStdString());
+}
+
+std::string KonquerorHistoryFile(const std::string& entries) {
+    const QByteArray data = QByteArray::fromStdString(entries);
     QByteArray file;
     QDataStream out(&file, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_15);

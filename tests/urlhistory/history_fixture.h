@@ -63,6 +63,9 @@ struct Row {
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows);
 // The bytes of a Konqueror history file holding the rows.
 std::string KonquerorHistoryBytes(const std::vector<Row>& rows);
+// The bytes of a Konqueror history file around entries, the entries' own
+// bytes as a Qt data stream: its version, the checksum, the data.
+std::string KonquerorHistoryFile(const std::string& entries);
 // Adds Firefox rows that stay only in places.sqlite-wal, as a running Firefox
 // leaves them.
 void AddFirefoxRowsToWalOnly(const std::string& path, const std::vector<Row>& rows);

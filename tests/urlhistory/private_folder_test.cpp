@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,16 @@ TEST(UrlhistoryPrivateFolder, ARunRemovesOnlyTheFoldersThatEndedRunsOfThisUserLe
         kept.push_back(name);
         return tmp + "/" + name;
     };
-    MakeCopyFolder(keep(FolderOf(running.Pid(), "Run123")));        // its process still runs
-    MakeCopyFolder(keep(FolderOf(getpid(), "Self12")));             // this process's own
-    MakeCopyFolder(keep(base::ProgramName() + "-history-Old123"));  // no process id in the name
-    MakeCopyFolder(keep(FolderOf(ended, "toolong1")));              // not mkdtemp's name
+    MakeCopyFolder(keep(FolderOf(running.Pid(), "Run123")));  // its process still runs
+    MakeCopyFolder(keep(FolderOf(getpid(), "Self12")));       // this process's own
+    // Named as before the process id was: left once nothing changed in it
+    // for an hour, else a run of that version may still read it.
+    const std::string olderNamed = tmp + "/" + base::ProgramName() + "-history-Old123";
+    MakeCopyFolder(olderNamed);
+    const timespec twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, olderNamed.c_str(), twoHoursAgo, 0), 0);
+    MakeCopyFolder(keep(base::ProgramName() + "-history-New123"));
+    MakeCopyFolder(keep(FolderOf(ended, "toolong1")));  // not mkdtemp's name
     MakeCopyFolder(keep("other-" + FolderOf(ended, "Prefix")));
     fixture::WriteFile(keep(FolderOf(ended, "AFile1")), "a file, not a folder");
     // A link by that name is not followed into the folder it leads to.

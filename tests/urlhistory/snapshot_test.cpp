@@ -13,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,7 +249,8 @@ TEST(UrlhistorySnapshot, CopiesArePrivateAndGoWithTheEnumerator) {
 }
 
 // A store that turns out damaged part way through stops with its line on
-// stderr; what was read of it stays delivered and the other stores go on.
+// stderr, which says that it was read in part, not skipped: what was read
+// of it stays delivered and the other stores go on.
 TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
     fixture::ScratchHome scratch;
     const std::string firefoxDb = scratch.InHome(kFirefoxProfile) + "/places.sqlite";
@@ -288,23 +292,98 @@ TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
     EXPECT_EQ(result.records.front(), RecordsOf(chromiumRows).front());
     EXPECT_EQ(result.records.back(), RecordsOf(chromiumRows).back());
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find(firefoxDb + ": "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("history file " + firefoxDb + " read in part, its records up to here shown: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("skipped"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("malformed"), std::string::npos) << lines[0];
+}
+
+// Real databases larger than their header's size are read: one that SQLite
+// grew in chunks (Firefox has it grow places.sqlite by megabytes), and one
+// whose header's size is not valid (its change counter moved on without it,
+// as SQLite before 3.7.0 left it), with a hole of 100 MiB past its pages.
+TEST(UrlhistorySnapshot, DatabasesLongerThanTheirHeaderSaysAreRead) {
+    const std::vector<Row> rows = {{1, "https://larger.example/", "larger", kT}};
+    const auto grownInChunks = [&](const std::string& path) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        int chunk = 32 << 20;
+        ASSERT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE grown(x); INSERT INTO grown VALUES (randomblob(100000))", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const auto sizeNotValid = [](const std::string& path) {
+        std::string bytes = fixture::ReadFile(path);
+        bytes[95] = static_cast<char>(bytes[95] ^ 1);  // the version-valid-for number, no longer the counter
+        fixture::WriteFile(path, bytes);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes.size()) + (100 << 20)), 0);
+    };
+    for (const auto& [name, lengthen] : std::vector<std::pair<const char*, std::function<void(const std::string&)>>>{
+             {"grown in chunks", grownInChunks}, {"in-header size not valid", sizeNotValid}}) {
+        SCOPED_TRACE(name);
+        fixture::ScratchHome scratch;
+        const std::string path = scratch.InHome(kChromiumProfile) + "/History";
+        fixture::WriteStore(Browser::Chromium, path, rows);
+        lengthen(path);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        ASSERT_GT(info.st_size, 16 << 20) << "longer than its pages";
+
+        const fixture::Enumeration result = fixture::EnumerateHistory();
+        EXPECT_EQ(result.enumResult, S_OK);
+        EXPECT_EQ(result.records, RecordsOf(rows));
+        EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
+    }
 }
 
 }  // namespace
 
 // A store is copied again only when it changed while or since it was
-// copied: a file that is no database is not copied at all, and a stable
-// file that SQLite finds damaged is copied once. The private folder numbers
-// its copies, so the number of the next one tells how many were made.
+// copied: a file that is no database is not copied at all, nor one whose
+// header cannot describe a file of its size, and a stable file that SQLite
+// finds damaged is copied once. The private folder numbers its copies, so
+// the number of the next one tells how many were made.
 struct CopyCountCase {
     const char* name;
     std::string bytes;
     const char* reason;
     const char* nextCopy;
+    off_t extendedTo = 0;  // made this long with a hole after the bytes (cheap however long), when not 0
+    std::string wal;       // the bytes of History-wal, when not empty
     friend void PrintTo(const CopyCountCase& c, std::ostream* os) { *os << c.name; }
 };
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+}
+
+// The first page of a database of 16 pages of 4096 bytes, as SQLite's
+// header describes it (its size valid: the change counter equals the
+// version-valid-for number), the rest of the 64 KiB spoiled.
+std::string SpoiledBehindAPlausibleHeader() {
+    std::string bytes(64 * 1024, '\xEE');
+    bytes.replace(0, 100, std::string("SQLite format 3", 16) + std::string(84, '\0'));
+    PutBigEndian(bytes, 16, 4096, 2);                                  // page size
+    bytes.replace(18, 6, std::string("\x01\x01\x00\x40\x20\x20", 6));  // versions, reserved bytes, fractions
+    PutBigEndian(bytes, 24, 7, 4);                                     // change counter
+    PutBigEndian(bytes, 28, 16, 4);                                    // pages
+    PutBigEndian(bytes, 44, 4, 4);                                     // schema format
+    PutBigEndian(bytes, 56, 1, 4);                                     // UTF-8
+    PutBigEndian(bytes, 92, 7, 4);                                     // version-valid-for
+    return bytes;
+}
+
+// A write-ahead log's header of 4096-byte pages, then 64 KiB of frames.
+std::string LogOfPagesOf(std::uint32_t pageSize, std::uint32_t magic) {
+    std::string bytes(32 + 64 * 1024, '\x11');
+    PutBigEndian(bytes, 0, magic, 4);
+    PutBigEndian(bytes, 4, 3007000, 4);
+    PutBigEndian(bytes, 8, pageSize, 4);
+    return bytes;
+}
 
 class UrlhistoryCopyCount : public testing::TestWithParam<CopyCountCase> {};
 
@@ -313,6 +392,10 @@ TEST_P(UrlhistoryCopyCount, StableUnreadableStoreIsCopiedAtMostOnce) {
     fixture::ScratchHome scratch;
     const std::string path = scratch.InHome("History");
     fixture::WriteFile(path, c.bytes);
+    if (c.extendedTo != 0) {
+        ASSERT_EQ(truncate(path.c_str(), c.extendedTo), 0);
+    }
+    if (!c.wal.empty()) fixture::WriteFile(path + "-wal", c.wal);
 
     std::string error;
     urlhistory::PrivateTempDir folder = urlhistory::PrivateTempDir::Create(error);
@@ -329,8 +412,16 @@ TEST_P(UrlhistoryCopyCount, StableUnreadableStoreIsCopiedAtMostOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UrlhistoryCopyCount,
-    testing::Values(CopyCountCase{"NoDatabaseHeader", std::string(1 << 20, 'n'), "file is not a database", "1"},
-                    CopyCountCase{"DamagedBehindAGoodHeader",
-                                  std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'),
-                                  "file is not a database", "2"}),
+    testing::Values(
+        CopyCountCase{"NoDatabaseHeader", std::string(1 << 20, 'n'), "file is not a database", "1"},
+        // Its page size would be 0xEEEE bytes.
+        CopyCountCase{"DamagedBehindAGoodHeader", std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'),
+                      "file is not a database: a page size of 61166 bytes", "1"},
+        CopyCountCase{"DamagedBehindAPlausibleHeader", SpoiledBehindAPlausibleHeader(), "malformed", "2"},
+        CopyCountCase{"FourGibibytesBehindAHeaderOf64Kibibytes", SpoiledBehindAPlausibleHeader(),
+                      "its header accounts for 65536 of its 4294967296 bytes", "1", off_t{4} << 30},
+        CopyCountCase{"LogOfPagesOfAnotherSize", SpoiledBehindAPlausibleHeader(),
+                      "its -wal is no log of a database of 4096-byte pages", "1", 0, LogOfPagesOf(1024, 0x377f0682)},
+        CopyCountCase{"LogWithoutALogsMagicNumber", SpoiledBehindAPlausibleHeader(),
+                      "its -wal is no log of a database of 4096-byte pages", "1", 0, LogOfPagesOf(4096, 0x12345678)}),
     fixture::CaseName());

@@ -1,7 +1,8 @@
 // Konqueror's history file, konq_history: not a database but a Qt data
 // stream (big-endian): a format version, the CRC-32 of the data, and the
 // data, a stream of entries of URL, typed URL, title, visit count and the
-// first and last visit, both in local time with no zone stored.
+// first and last visit, both in local time with no zone stored (UTC and
+// offsets from UTC, which QDateTime may also hold, are read too).
 #pragma once
 
 #include "memory_store.h"
@@ -18,7 +19,8 @@ namespace urlhistory {
 // of each is its place in the file), with the last visit converted from the
 // user's local time (TZ) to UTC. An entry without a valid last visit is left
 // out. Returns false, with the reason in error, for a file of another
-// version, with a wrong checksum, or damaged.
+// version, with a wrong checksum, or damaged, which includes a time in a
+// named time zone: nothing the file names is looked up or opened.
 bool ParseKonquerorHistory(std::string_view bytes, std::vector<MemoryRecord>& entries, std::string& error);
 
 // Reads the file at path and opens a cursor over its entries by time of last

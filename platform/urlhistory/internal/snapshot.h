@@ -26,7 +26,9 @@ namespace urlhistory {
 // folder behind; the next Create
 // in the same place removes such folders: those of this user whose process
 // is gone and which nobody holds locked. A process id used again by another
-// process only keeps a leftover folder until a later run.
+// process only keeps a leftover folder until a later run. Folders named as
+// before they carried the process id, <program>-history-XXXXXX, are removed
+// once nothing changed in them for an hour.
 class PrivateTempDir {
 public:
     PrivateTempDir() = default;  // holds no folder
