@@ -20,22 +20,9 @@ constexpr int kMostProgressCalls = 10'000;
 struct ConnectionCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 };
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-Statement Prepare(sqlite3* db, const char* sql, int& rc) {
-    sqlite3_stmt* statement = nullptr;
-    rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    return Statement(statement);
-}
-
 // Damage may come from copying while Firefox wrote: worth another copy.
 CopyRead Failure(int rc) {
-    const int primary = rc & 0xFF;
-    const bool damage = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR;
-    return damage ? CopyRead::Damaged : CopyRead::Refused;
+    return IsDamage(rc) ? CopyRead::Damaged : CopyRead::Refused;
 }
 
 // As Firefox joins a group's path to the root (nsIFile's
@@ -82,10 +69,10 @@ CopyRead ReadProfileGroup(const std::string& copyPath, ProfileGroup& group, std:
 
     // A virtual table is listed as a table too; only its module's code could
     // read it.
-    Statement lookup = Prepare(db.get(),
-                               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Profiles' "
-                               "COLLATE NOCASE AND sql LIKE 'CREATE TABLE%'",
-                               rc);
+    Statement lookup = PrepareStatement(db.get(),
+                                        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Profiles' "
+                                        "COLLATE NOCASE AND sql LIKE 'CREATE TABLE%'",
+                                        rc);
     if (rc != SQLITE_OK) return failed(rc);
     if ((rc = sqlite3_step(lookup.get())) != SQLITE_ROW) return failed(rc);
     if (sqlite3_column_int(lookup.get(), 0) == 0) {
@@ -94,7 +81,7 @@ CopyRead ReadProfileGroup(const std::string& copyPath, ProfileGroup& group, std:
     }
     lookup.reset();
 
-    Statement rows = Prepare(db.get(), "SELECT id, path FROM Profiles ORDER BY id", rc);
+    Statement rows = PrepareStatement(db.get(), "SELECT id, path FROM Profiles ORDER BY id", rc);
     if (rc != SQLITE_OK) return failed(rc);
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
         if (group.paths.size() + group.problems.size() == kMostProfiles) {
