@@ -24,14 +24,13 @@ QWindow* WindowOf(const QTableView* view) {
     return view != nullptr ? view->window()->windowHandle() : nullptr;
 }
 
-// The heading of one column. It also implements a cell's interface, for
-// the table to give it where it is asked for a cell of the first row while
-// there is none (see AccessibleTable::cellAt).
-class AccessibleHeading final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// An item of the table without children of its own, a heading or a cell:
+// what the two have alike. Each is also a table cell to assistive
+// technologies, and its text cannot be changed through them.
+class AccessibleTableItem : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    AccessibleHeading(QTableView* view, int column) : m_view(view), m_column(column) {}
+    explicit AccessibleTableItem(QTableView* view) : m_view(view) {}
 
-    bool isValid() const override { return m_view != nullptr && m_column < m_view->model()->columnCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return WindowOf(m_view); }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
@@ -39,8 +38,25 @@ public:
     QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
+    QAccessibleInterface* table() const override { return parent(); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+    }
+
+protected:
+    QPointer<QTableView> m_view;
+};
+
+// The heading of one column. It also implements a cell's interface, for
+// the table to give it where it is asked for a cell of the first row while
+// there is none (see AccessibleTable::cellAt).
+class AccessibleHeading final : public AccessibleTableItem {
+public:
+    AccessibleHeading(QTableView* view, int column) : AccessibleTableItem(view), m_column(column) {}
+
+    bool isValid() const override { return m_view != nullptr && m_column < m_view->model()->columnCount(); }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid() || (t != QAccessible::Name && t != QAccessible::Description)) {
@@ -65,10 +81,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
-    }
-
     // As a cell: its own heading, in a row that is not one of the table's.
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {const_cast<AccessibleHeading*>(this)}; }
@@ -77,30 +89,20 @@ public:
     int rowIndex() const override { return -1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    QPointer<QTableView> m_view;
     int m_column;
 };
 
 // One cell: its text, where it is, and whether it is selected or current.
-class AccessibleCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class AccessibleCell final : public AccessibleTableItem {
 public:
-    AccessibleCell(QTableView* view, int row, int column) : m_view(view), m_row(row), m_column(column) {}
+    AccessibleCell(QTableView* view, int row, int column) : AccessibleTableItem(view), m_row(row), m_column(column) {}
 
     bool isValid() const override {
         return m_view != nullptr && m_row < m_view->model()->rowCount() && m_column < m_view->model()->columnCount();
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return WindowOf(m_view); }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
-    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
     QAccessible::Role role() const override { return QAccessible::Cell; }
-    void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
 
     QString text(QAccessible::Text t) const override {
         if (!isValid() || t != QAccessible::Name) {
@@ -132,10 +134,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
-    }
-
     bool isSelected() const override { return isValid() && m_view->selectionModel()->isSelected(Index()); }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
@@ -143,12 +141,10 @@ public:
     int rowIndex() const override { return m_row; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
 
 private:
     QModelIndex Index() const { return m_view->model()->index(m_row, m_column); }
 
-    QPointer<QTableView> m_view;
     int m_row;
     int m_column;
 };
