@@ -6,8 +6,9 @@
 set -euo pipefail
 
 run_packages=(
-  # build (python3 draws the icons; dpkg-buildflags gives the hardening flags)
-  cmake g++ make pkg-config python3 libsqlite3-dev qt6-base-dev libgl-dev dpkg-dev
+  # build (python3 draws the icons; dpkg-buildflags gives the hardening flags;
+  # mimalloc is the programs' allocator)
+  cmake g++ make pkg-config python3 libsqlite3-dev qt6-base-dev libgl-dev dpkg-dev libmimalloc-dev
   # run: Qt's window-system plugins for X11 and Wayland; fonts for the
   # scripts of the world's titles (DejaVu: Latin, Greek, Cyrillic, Hebrew,
   # Arabic; Droid Sans Fallback: Chinese, Japanese, Korean; Noto Color

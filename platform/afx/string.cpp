@@ -1,6 +1,7 @@
 #include "afxstr.h"
 
 #include "allocation_fault_hook.h"
+#include "string_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,7 +32,7 @@ CString::Data* CString::EmptyData() noexcept {
 
 CString::Data* CString::AllocData(std::size_t nLength) {
     if (nLength > static_cast<std::size_t>(INT32_MAX) - sizeof(CString::Data) - 1) throw std::bad_alloc();
-    void* raw = base::AllocationShouldFail() ? nullptr : std::malloc(sizeof(CString::Data) + nLength + 1);
+    void* raw = base::AllocationShouldFail() ? nullptr : afx::AllocateStringBlock(sizeof(CString::Data) + nLength + 1);
     if (raw == nullptr) throw std::bad_alloc();
     auto* d = new (raw) CString::Data{{1}, static_cast<int>(nLength), static_cast<int>(nLength)};
     d->Chars()[nLength] = '\0';
@@ -46,8 +47,9 @@ void CString::Release() noexcept {
     Data* d = Rep();
     if (d == EmptyData()) return;
     if (d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const std::size_t bytes = sizeof(Data) + static_cast<std::size_t>(d->capacity) + 1;
         d->~Data();
-        std::free(d);
+        afx::FreeStringBlock(d, bytes);
     }
     m_pchData = EmptyData()->Chars();
 }

@@ -1,0 +1,131 @@
+// Where CString's buffers live: small ones are carved one after the other
+// from large chunks that a thread takes in turn, and a chunk goes when its
+// last string does. These tests make many more strings than one chunk holds
+// and free them in orders that keep chunks alive, empty them, and reuse the
+// space of the string made last, checking every string's text all along.
+#include "afxstr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The text of string i: its number and a length that varies with it, some
+// of them larger than a chunk's share of carved strings.
+std::string TextOf(std::size_t i) {
+    const std::size_t length = i % 97 == 0 ? 70'000 + i % 5 : 1 + (i * 37) % 300;
+    std::string text = std::to_string(i) + ':';
+    text.resize(length, static_cast<char>('a' + i % 26));
+    return text;
+}
+
+// Enough strings for several chunks.
+constexpr std::size_t kStrings = 30'000;
+
+struct FreeOrder {
+    const char* name;
+    std::vector<std::size_t> (*order)(std::size_t count);
+};
+
+const FreeOrder kOrders[] = {
+    {"as made",
+     [](std::size_t n) {
+         std::vector<std::size_t> order(n);
+         std::iota(order.begin(), order.end(), 0);
+         return order;
+     }},
+    {"last made first",
+     [](std::size_t n) {
+         std::vector<std::size_t> order(n);
+         std::iota(order.rbegin(), order.rend(), 0);
+         return order;
+     }},
+    {"every other, then the rest",
+     [](std::size_t n) {
+         std::vector<std::size_t> order;
+         for (std::size_t i = 0; i < n; i += 2) order.push_back(i);
+         for (std::size_t i = 1; i < n; i += 2) order.push_back(i);
+         return order;
+     }},
+    {"shuffled",
+     [](std::size_t n) {
+         std::vector<std::size_t> order(n);
+         std::iota(order.begin(), order.end(), 0);
+         std::shuffle(order.begin(), order.end(), std::mt19937(7));
+         return order;
+     }},
+};
+
+void ExpectAllIntact(const std::vector<std::optional<CString>>& strings) {
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        if (strings[i]) ASSERT_EQ(strings[i]->View(), TextOf(i)) << "string " << i;
+    }
+}
+
+TEST(AfxStringBlocks, StringsKeepTheirTextWhateverOrderTheOthersGoIn) {
+    for (const FreeOrder& order : kOrders) {
+        SCOPED_TRACE(order.name);
+        std::vector<std::optional<CString>> strings(kStrings);
+        for (std::size_t i = 0; i < kStrings; ++i) strings[i].emplace(TextOf(i).c_str());
+        ExpectAllIntact(strings);
+        const std::vector<std::size_t> freeing = order.order(kStrings);
+        for (std::size_t k = 0; k < freeing.size(); ++k) {
+            strings[freeing[k]].reset();
+            // A new string now and then takes space that was freed (the
+            // space of the string made last, or a chunk given back).
+            if (k % 3 == 0) {
+                const std::size_t again = freeing[k];
+                strings[again].emplace(TextOf(again).c_str());
+            }
+            if (k % 5000 == 0) ExpectAllIntact(strings);
+        }
+        ExpectAllIntact(strings);
+    }
+}
+
+TEST(AfxStringBlocks, ATemporaryMadeAndDroppedInTurnLeavesTheOthersAlone) {
+    // The pattern of a loop that formats a text, uses it and drops it, with
+    // strings that stay made in between.
+    std::vector<CString> kept;
+    for (std::size_t i = 0; i < 5000; ++i) {
+        CString temporary(TextOf(i + 1).c_str());
+        kept.emplace_back(TextOf(i).c_str());
+        CString another(TextOf(i + 2).c_str());
+        ASSERT_EQ(temporary.View(), TextOf(i + 1));
+        ASSERT_EQ(another.View(), TextOf(i + 2));
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i].View(), TextOf(i)) << i;
+}
+
+TEST(AfxStringBlocks, AStringMayBeFreedOnAnotherThreadThanTheOneThatMadeIt) {
+    std::vector<std::optional<CString>> madeElsewhere(kStrings / 3);
+    std::thread maker([&] {
+        for (std::size_t i = 0; i < madeElsewhere.size(); ++i) madeElsewhere[i].emplace(TextOf(i).c_str());
+    });
+    maker.join();  // the maker's chunks outlive it while its strings do
+    ExpectAllIntact(madeElsewhere);
+
+    std::vector<std::optional<CString>> madeHere(kStrings / 3);
+    for (std::size_t i = 0; i < madeHere.size(); ++i) madeHere[i].emplace(TextOf(i).c_str());
+    // Both threads free and make strings at once, each in the other's chunks.
+    std::thread freer([&] {
+        for (std::size_t i = 0; i < madeHere.size(); i += 2) madeHere[i].reset();
+    });
+    for (std::size_t i = 0; i < madeElsewhere.size(); i += 2) {
+        madeElsewhere[i].reset();
+        madeElsewhere[i].emplace(TextOf(i).c_str());
+    }
+    freer.join();
+    ExpectAllIntact(madeElsewhere);
+    ExpectAllIntact(madeHere);
+}
+
+}  // namespace
