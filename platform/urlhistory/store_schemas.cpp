@@ -192,10 +192,10 @@ std::span<const StoreSchema> SchemasOf(StoreFamily family) {
     return {first, last};
 }
 
-const char* RecordQuery(StoreFamily family, std::span<const std::string_view> tables) {
+const char* RecordQuery(StoreFamily family, std::span<const std::string> tables) {
     const StoreSchema* schema = MatchSchema(family, [&](std::string_view wanted) {
         return std::any_of(tables.begin(), tables.end(),
-                           [&](std::string_view table) { return SameTableName(table, wanted); });
+                           [&](const std::string& table) { return SameTableName(table, wanted); });
     });
     return schema != nullptr ? schema->query : nullptr;
 }
