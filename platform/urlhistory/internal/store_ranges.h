@@ -106,7 +106,7 @@ public:
 private:
     // The records of one share of the table or one range of time, sorted,
     // with the blocks their text is in.
-    struct Part {
+    struct HeldPart {
         std::vector<HeldRow> rows;
         std::vector<MappedBlock> text;
         char* textEnd = nullptr;   // where the last block's room starts
@@ -125,9 +125,9 @@ private:
 
     void ReadRanges(sqlite3* db, const Split& split, std::atomic<std::size_t>& nextRange,
                     std::vector<RangeOutcome>& outcomes, std::atomic<bool>& stop);
-    RangeOutcome ReadRange(sqlite3* db, const Split& split, std::size_t index, Part& part);
+    RangeOutcome ReadRange(sqlite3* db, const Split& split, std::size_t index, HeldPart& part);
 
-    std::vector<Part> m_parts;
+    std::vector<HeldPart> m_parts;
     std::size_t m_nextPart = 0;  // read in order, the part being handed on
 };
 
