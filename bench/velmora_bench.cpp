@@ -9,6 +9,9 @@
 // Each time is the shortest of --repeat runs, each memory figure the median. The histories are generated once
 // per size into --data and kept for later runs.
 #include "history_generator.h"
+#include "store_schemas.h"
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -252,38 +255,46 @@ void Generate(const std::vector<History>& histories) {
 
 // ---- the floors --------------------------------------------------------------------
 
-// The rows Velmora shows from each browser's store, in its order: the
-// queries of platform/urlhistory/store_reader.cpp, word for word (keep them
-// the same).
-const char* QueryOf(bench::Browser browser) {
-    switch (browser) {
-        case bench::Browser::Firefox:
-            return "SELECT id, url, title, last_visit_date FROM moz_places"
-                   " WHERE hidden = 0 AND last_visit_date IS NOT NULL ORDER BY last_visit_date, id";
-        case bench::Browser::Chromium:
-            return "SELECT u.id, u.url, u.title, max(v.visit_time) AS t FROM urls u CROSS JOIN visits v ON v.url = u.id"
-                   " WHERE (v.transition & 0x20000000) != 0 AND (v.transition & 0xFF) NOT IN (3, 4, 10)"
-                   " AND +v.visit_time >= 0 AND NOT EXISTS (SELECT 1 FROM context_annotations c"
-                   " WHERE c.visit_id = v.id AND c.response_code = 404) GROUP BY u.id ORDER BY t, u.id";
-        case bench::Browser::GnomeWeb:
-            return "SELECT id, url, title, last_visit_time FROM urls WHERE last_visit_time > 0 ORDER BY "
-                   "last_visit_time, id";
-        case bench::Browser::Falkon: return "SELECT id, url, title, date FROM history ORDER BY date, id";
-        case bench::Browser::Qutebrowser:
-            return "SELECT id, url, title, atime FROM ("
-                   "SELECT rowid AS id, url, title, atime,"
-                   " row_number() OVER (PARTITION BY url ORDER BY atime DESC, rowid DESC) AS newest"
-                   " FROM History WHERE redirect = 0 AND url NOT LIKE 'qute://%')"
-                   " WHERE newest = 1 ORDER BY atime, id";
-    }
-    throw std::logic_error("unknown browser");
-}
-
 // A database file opened by the shell without locks and without the -shm
 // file that a read-only open of a WAL database would create beside it: the
 // cheapest read there is.
 std::string Immutable(const fs::path& store) {
     return "file:" + store.string() + "?immutable=1";
+}
+
+// The tables of a generated store, read as the shell reads it.
+std::vector<std::string> TablesOf(const fs::path& store) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> tables;
+    sqlite3_stmt* names = nullptr;
+    if (sqlite3_open_v2(Immutable(store).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &names, nullptr) ==
+            SQLITE_OK) {
+        while (sqlite3_step(names) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+    }
+    sqlite3_finalize(names);
+    sqlite3_close(db);
+    if (tables.empty()) throw std::runtime_error("cannot list the tables of " + store.string());
+    return tables;
+}
+
+// The rows Velmora shows from a browser's store, in its order: the service's
+// own query for a store with those tables (the service may read the same rows
+// in shares or ranges of time instead, and sort them itself).
+const char* QueryOf(bench::Browser browser, const fs::path& store) {
+    using urlhistory::StoreFamily;
+    StoreFamily family{};
+    switch (browser) {
+        case bench::Browser::Firefox: family = StoreFamily::Firefox; break;
+        case bench::Browser::Chromium: family = StoreFamily::Chromium; break;
+        case bench::Browser::GnomeWeb: family = StoreFamily::GnomeWeb; break;
+        case bench::Browser::Falkon: family = StoreFamily::Falkon; break;
+        case bench::Browser::Qutebrowser: family = StoreFamily::Qutebrowser; break;
+    }
+    const char* query = urlhistory::RecordQuery(family, TablesOf(store));
+    if (query == nullptr) throw std::runtime_error("no schema of the service fits " + store.string());
+    return query;
 }
 
 std::int64_t CountLines(const fs::path& path) {
@@ -313,7 +324,7 @@ double SqliteFloorSeconds(const Options& options, const History& history) {
     std::int64_t rows = 0;
     for (std::size_t i = 0; i < history.stores.size(); ++i) {
         const fs::path output = options.work / ("sqlite-floor-" + std::to_string(i) + ".txt");
-        seconds += RunShell(options, history.stores[i], QueryOf(history.kind->browsers[i]), output);
+        seconds += RunShell(options, history.stores[i], QueryOf(history.kind->browsers[i], history.stores[i]), output);
         rows += CountLines(output);
     }
     if (rows != history.entries)

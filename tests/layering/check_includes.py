@@ -79,11 +79,12 @@ FOLDERS = {
                              "platform/display"},
                        internal={"platform/urlhistory", "platform/win32"}, system=PLATFORM),
     "tests/layering": dict(uses=set(), system=set()),
-    # The tools: the benchmarks run the whole program and write SQLite files;
-    # the desktop tool reads the version block and the service's roots.
+    # The tools: the benchmarks run the whole program, write SQLite files and
+    # read them with the service's own queries; the desktop tool reads the
+    # version block and the service's roots.
     "bench": dict(uses={"app", "history", "listview", "res", "platform/afx", "platform/win32", "platform/com",
                         "platform/base", "platform/urlhistory", "platform/display"},
-                  system=PLATFORM | {"sqlite", "qtcore", "qtgui"}),
+                  internal={"platform/urlhistory"}, system=PLATFORM | {"sqlite", "qtcore", "qtgui"}),
     "desktop": dict(uses={"res", "platform/win32", "platform/base", "platform/com", "platform/urlhistory"},
                     internal={"platform/urlhistory"}, system=PLATFORM),
 }

@@ -51,6 +51,8 @@ CASES = [
     ("tests/urlhistory/P.cpp", '"store_reader.h"', None),
     ("tests/afx/P.cpp", "<gtest/gtest.h>", None),
     ("tests/afx/P.cpp", "<sqlite3.h>", "no SQLite in tests/afx/"),
+    # The benchmark reads the stores with the service's own queries.
+    ("bench/P.cpp", '"store_schemas.h"', None),
     # A header the tree does not have.
     ("history/P.cpp", '"no_such_header.h"', "no such header in the tree"),
 ]

@@ -1,0 +1,134 @@
+// Reading a store ahead of its cursor, shared out between several
+// connections: one without an index on the time in shares of its rows (the
+// rows whose rowid is i modulo the shares), each sorted by the connection
+// that read it and the shares merged; one with such an index in ranges of
+// time, handed on one after the other. The records, their order and the
+// failures are those of one connection reading the store in one piece.
+#pragma once
+
+#include "store_connection.h"
+#include "store_schemas.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace urlhistory {
+
+// The store a split reads and how: its copy, its schema, how many
+// connections may read it at once.
+struct RangeSource {
+    const std::string& snapshotPath;
+    const StoreSchema& schema;
+    unsigned readers;
+    bool rowidShadowed;  // the first table declares a column named rowid
+    StepBudget& budget;  // shared by every connection reading
+};
+
+// How a store is shared out: ranges of time in the order of the records
+// they hold, or shares of its rows; each a query and the values of its
+// parameters.
+struct Range {
+    const char* query;
+    std::array<std::int64_t, 2> values;
+    int valueCount;
+};
+struct Split {
+    std::vector<Range> ranges;
+    bool inOrder;  // each range comes in the store's order, and the ranges one after another
+};
+
+// The shares of its rows a table without an index on the time is read in,
+// one per reader; one piece when the table is small, there is one reader,
+// or its rowids cannot be asked for.
+Split SplitRowids(const RangeSource& source);
+// The ranges of time a table with an index on the time is read in; none
+// when it is small, there is one reader, or a first or last time is no
+// integer.
+Split SplitTime(const RangeSource& source);
+
+// Memory of its own from the system, given back the moment it goes: the
+// text of records read ahead, released part by part as the records are
+// handed on, must not stay in the allocator's keeping while the program
+// fills its own lists.
+class MappedBlock {
+public:
+    explicit MappedBlock(std::size_t size);
+    MappedBlock(MappedBlock&& other) noexcept;
+    MappedBlock& operator=(MappedBlock&&) = delete;
+    MappedBlock(const MappedBlock&) = delete;
+    ~MappedBlock();
+    char* Data() const { return m_data; }
+
+private:
+    char* m_data;
+    std::size_t m_size;
+};
+
+// A record read ahead, its text in its part's blocks.
+struct HeldRow {
+    std::int64_t time, id;
+    std::int64_t rowid;  // orders rows of the same time and id, as one read in one piece
+    const char* url;
+    const char* title;
+    std::uint32_t urlBytes, titleBytes;
+};
+
+// The records of a split, read ahead and held in memory.
+class HeldRecords {
+public:
+    // Reads the ranges of split, sharing them between up to source.readers
+    // connections, db the first; the others are opened here. Returns the
+    // result code and error of reading the ranges one after the other: the
+    // first range, in order, that failed decides. held is false, and nothing
+    // is held, when a time or id is no integer (a file its browser did not
+    // write): SQLite's own order of mixed types is then the one to follow.
+    int Read(sqlite3* db, const RangeSource& source, const Split& split, bool& held, std::string& error);
+    // Lets go of every record.
+    void Clear();
+
+    // The next record of ranges read in order, one range after the other,
+    // each let go of once handed on; null after the last.
+    const HeldRow* NextInOrder();
+    // The earliest of the shares' next records; null after the last.
+    const HeldRow* NextMerged();
+    // Some range was let go of: a second pass cannot come from here.
+    bool LetGoOfSome() const { return m_nextPart > 0; }
+    // Back to the first record.
+    void Rewind();
+
+private:
+    // The records of one share of the table or one range of time, sorted,
+    // with the blocks their text is in.
+    struct HeldPart {
+        std::vector<HeldRow> rows;
+        std::vector<MappedBlock> text;
+        char* textEnd = nullptr;   // where the last block's room starts
+        std::size_t textLeft = 0;  // and how large it is
+        std::size_t next = 0;      // the place of the cursor in rows
+
+        const char* Hold(const unsigned char* bytesIn, std::size_t bytes);
+    };
+    // How reading one range went.
+    struct RangeOutcome {
+        int rc = 0;         // SQLITE_OK
+        std::string error;  // for a failed rc
+        bool integers = true;
+        std::exception_ptr failure;
+    };
+
+    void ReadRanges(sqlite3* db, const Split& split, std::atomic<std::size_t>& nextRange,
+                    std::vector<RangeOutcome>& outcomes, std::atomic<bool>& stop);
+    RangeOutcome ReadRange(sqlite3* db, const Split& split, std::size_t index, HeldPart& part);
+
+    std::vector<HeldPart> m_parts;
+    std::size_t m_nextPart = 0;  // read in order, the part being handed on
+};
+
+}  // namespace urlhistory
