@@ -6,15 +6,22 @@
 Every source file belongs to a folder in FOLDERS below, and may include only
 what that folder's rule allows:
   - the public headers of the folders it names (a folder's own headers are
-    always allowed; a library's public headers are those in its folder);
+    always allowed). A platform library's public headers are those in its
+    include/ folder, its public include directory; a folder of the program,
+    the tests or the tools exposes the folder itself;
   - the private headers of a library (its internal/ folder) only from that
     library, or from the folders its rule names in "internal". Private headers
     are included by name from the library's private include directory, never
-    by an "internal/..." path;
+    by an "internal/..." path, and never from the library's public headers,
+    which its users compile without that directory;
   - system and third-party headers only of the kinds it names: the C and C++
-    standard library ("std"), POSIX and the C library's own ("posix"),
-    SQLite ("sqlite"), QtCore ("qtcore"), Qt's GUI and widgets ("qtgui"),
-    QtTest ("qttest"), GoogleTest ("gtest").
+    standard library ("std"), POSIX, Linux's and the C library's own
+    ("posix"), SQLite ("sqlite"), each Qt module by its name ("QtCore",
+    "QtGui", "QtWidgets", "QtTest") and GoogleTest ("gtest"). A header in
+    none of the lists below is refused: a new one is added to its list here.
+A quoted include is found as the compiler finds it: beside the including
+file first, then in the include directories of the including folder (its own,
+then those of the folders its rule names).
 It prints one line per include that crosses a line, and exits with status 1
 if there is one. With --as, it checks FILE alone as if it were at PATH.
 """
@@ -26,9 +33,13 @@ import sys
 # another. "uses": the folders whose public headers it may include.
 # "internal": the libraries whose private headers it may include besides
 # its own. "system": the kinds of system headers it may include.
+# "include": the folder's own include directories, where they are not the
+# usual ones (include/ and internal/ for a platform library, the folder itself
+# for the others).
 PROGRAM_STD = {"std"}
 PLATFORM = {"std", "posix"}
 TEST = {"std", "posix", "gtest"}
+QT_WIDGETS = {"QtCore", "QtGui", "QtWidgets"}
 FOLDERS = {
     # The program: the platform's public headers and the standard library.
     "res": dict(uses={"platform/win32", "platform/base"}, system=PROGRAM_STD),
@@ -45,12 +56,11 @@ FOLDERS = {
     "platform/base": dict(uses=set(), system=PLATFORM),
     "platform/com": dict(uses={"platform/base"}, system=PLATFORM),
     "platform/display/headless": dict(uses={"platform/display"}, system=PLATFORM),
-    "platform/display/qt": dict(uses={"platform/display", "platform/base"},
-                                system=PLATFORM | {"qtcore", "qtgui"}),
+    "platform/display/qt": dict(uses={"platform/display", "platform/base"}, system=PLATFORM | QT_WIDGETS),
     "platform/display": dict(uses=set(), system={"std"}),
     "platform/win32": dict(uses={"platform/display", "platform/base"}, system=PLATFORM),
     "platform/afx": dict(uses={"platform/win32", "platform/com", "platform/base"}, system=PLATFORM),
-    "platform/urlhistory": dict(uses={"platform/com", "platform/base"}, system=PLATFORM | {"sqlite", "qtcore"}),
+    "platform/urlhistory": dict(uses={"platform/com", "platform/base"}, system=PLATFORM | {"sqlite", "QtCore"}),
     # The tests: the public headers of what they test and of the support
     # library, the private headers of the library whose parts they test.
     "tests/support": dict(uses={"platform/com", "platform/base", "platform/urlhistory", "platform/win32",
@@ -62,9 +72,9 @@ FOLDERS = {
                               "platform/display/headless", "tests/support"},
                         internal={"platform/win32"}, system=TEST),
     "tests/display_qt": dict(uses={"platform/display", "platform/display/qt", "platform/base", "tests/support"},
-                             internal={"platform/display/qt"}, system=TEST | {"qtcore", "qtgui", "qttest"}),
+                             internal={"platform/display/qt"}, system=TEST | QT_WIDGETS | {"QtTest"}),
     "tests/urlhistory": dict(uses={"platform/urlhistory", "platform/com", "platform/base", "tests/support"},
-                             internal={"platform/urlhistory"}, system=TEST | {"sqlite", "qtcore"}),
+                             internal={"platform/urlhistory"}, system=TEST | {"sqlite", "QtCore"}),
     "tests/history": dict(uses={"history", "platform/afx", "platform/win32", "platform/com", "platform/base",
                                 "platform/urlhistory", "tests/support"}, system=TEST),
     "tests/res": dict(uses={"res", "platform/win32", "platform/base", "tests/support"}, system=TEST),
@@ -74,7 +84,7 @@ FOLDERS = {
     "tests/export": dict(uses={"app", "export", "history", "listview", "res", "platform/afx", "platform/win32",
                                "platform/com", "platform/base", "platform/urlhistory", "platform/display",
                                "platform/display/headless", "platform/display/qt", "tests/support"},
-                         system=TEST | {"qtcore", "qtgui", "qttest"}),
+                         system=TEST | QT_WIDGETS | {"QtTest"}),
     "tests/fuzz": dict(uses={"platform/urlhistory", "platform/win32", "platform/com", "platform/base",
                              "platform/display"},
                        internal={"platform/urlhistory", "platform/win32"}, system=PLATFORM),
@@ -84,7 +94,8 @@ FOLDERS = {
     # version block and the service's roots.
     "bench": dict(uses={"app", "history", "listview", "res", "platform/afx", "platform/win32", "platform/com",
                         "platform/base", "platform/urlhistory", "platform/display"},
-                  internal={"platform/urlhistory"}, system=PLATFORM | {"sqlite", "qtcore", "qtgui"}),
+                  internal={"platform/urlhistory"}, include=("bench", "bench/probe"),
+                  system=PLATFORM | {"sqlite"} | QT_WIDGETS),
     "desktop": dict(uses={"res", "platform/win32", "platform/base", "platform/com", "platform/urlhistory"},
                     internal={"platform/urlhistory"}, system=PLATFORM),
 }
@@ -105,10 +116,17 @@ assert complex ctype errno fenv float inttypes iso646 limits locale math setjmp 
 stdbool stddef stdint stdio stdlib string tgmath time uchar wchar wctype
 """.split())
 STD_HEADERS = CXX_HEADERS | {"c" + name for name in C_HEADERS} | {name + ".h" for name in C_HEADERS}
+# The POSIX, Linux and C library headers the tree uses, and the compiler's
+# SSE2 intrinsics (emmintrin.h), which the platform's text scanners use.
+POSIX_HEADERS = set("""
+arpa/inet.h dirent.h dlfcn.h fcntl.h grp.h net/if.h netinet/in.h poll.h pwd.h sched.h spawn.h unistd.h
+sys/file.h sys/ioctl.h sys/mman.h sys/mount.h sys/resource.h sys/socket.h sys/stat.h sys/syscall.h
+sys/sysmacros.h sys/types.h sys/uio.h sys/un.h sys/wait.h
+linux/capability.h malloc.h emmintrin.h
+""".split())
 
 KIND_NAMES = {
-    "std": "standard library", "posix": "POSIX", "sqlite": "SQLite", "qtcore": "QtCore", "qtgui": "Qt GUI",
-    "qttest": "QtTest", "gtest": "GoogleTest",
+    "std": "standard library", "posix": "POSIX", "sqlite": "SQLite", "gtest": "GoogleTest",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -128,16 +146,18 @@ def folder_of(path):
 
 
 class Tree:
-    """The headers of the tree, by the names they are included by."""
+    """The headers of the tree, by the names they are included by, and the
+    include directories of its folders."""
 
     def __init__(self, root, qt_root):
         self.root = root
         self.qt_root = qt_root
+        self.qt_modules = sorted(d for d in os.listdir(qt_root) if d.startswith("Qt"))
         self.headers = {}  # file name -> [path of the tree]
         for top in SOURCE_FOLDERS:
             for directory, subfolders, files in os.walk(os.path.join(root, top)):
-                subfolders[:] = [d for d in subfolders if d not in SKIPPED_FOLDERS]
-                for name in files:
+                subfolders[:] = sorted(d for d in subfolders if d not in SKIPPED_FOLDERS)
+                for name in sorted(files):
                     if name.endswith(".h"):
                         path = os.path.relpath(os.path.join(directory, name), root)
                         self.headers.setdefault(name, []).append(path)
@@ -150,29 +170,73 @@ class Tree:
                     if name.endswith((".h", ".cpp")):
                         yield os.path.relpath(os.path.join(directory, name), self.root)
 
+    def isdir(self, path):
+        return os.path.isdir(os.path.join(self.root, path))
+
+    def public_dirs(self, folder):
+        """The include directories a folder gives the folders that build on it."""
+        if "include" in FOLDERS[folder]:
+            return list(FOLDERS[folder]["include"])
+        library_include = folder + "/include"
+        return [library_include] if self.isdir(library_include) else [folder]
+
+    def private_dirs(self, folder):
+        internal = folder + "/internal"
+        return [internal] if self.isdir(internal) else []
+
+    def search_path(self, including):
+        """The folders a quoted include of `including` is looked for in, in
+        groups: the first group that has it decides, and a later group with
+        more than one folder that has it is ambiguous (the order of the
+        include directories of a link is not the layering's to rely on)."""
+        folder = folder_of(including)
+        rule = FOLDERS[folder]
+        groups = [[os.path.dirname(including)]]
+        if self.is_public_header(including):
+            # Its users compile it with its library's public directory and
+            # those of what the library builds on, never its private one.
+            groups.append(self.public_dirs(folder))
+        else:
+            groups.append(self.public_dirs(folder) + self.private_dirs(folder))
+            groups.append([d for u in sorted(rule.get("internal", ())) for d in self.private_dirs(u)])
+        groups[-1] += [d for u in sorted(rule["uses"]) for d in self.public_dirs(u)]
+        return groups
+
+    def is_public_header(self, path):
+        folder = folder_of(path)
+        return folder is not None and path.startswith(folder + "/include/")
+
     def resolve(self, including, name):
-        """The path of a quoted include: beside the file that includes it, or
-        the one header of the tree by that name. None when there is none."""
-        beside = os.path.normpath(os.path.join(os.path.dirname(including), name))
-        if os.path.isfile(os.path.join(self.root, beside)):
-            return beside
-        found = [p for p in self.headers.get(os.path.basename(name), []) if p.endswith("/" + name)]
-        return found[0] if len(found) == 1 else None
+        """How the compiler finds a quoted include: "found" and the header it
+        finds; "ambiguous" and the headers it could find; or "unreachable"
+        and every header of the tree by that name, none in reach."""
+        for group in self.search_path(including):
+            found = [os.path.normpath(os.path.join(d, name)) for d in group]
+            found = list(dict.fromkeys(p for p in found if os.path.isfile(os.path.join(self.root, p))))
+            if found:
+                return ("found" if len(found) == 1 else "ambiguous"), found
+        return "unreachable", [p for p in self.headers.get(os.path.basename(name), []) if p.endswith("/" + name)]
 
     def system_kind(self, name):
+        """The kind of a system header, or None for a header in no list."""
         if name in STD_HEADERS:
             return "std"
+        if name in POSIX_HEADERS:
+            return "posix"
         if name == "sqlite3.h":
             return "sqlite"
         if name.startswith(("gtest/", "gmock/")):
             return "gtest"
-        if re.fullmatch(r"Q[A-Za-z]+", name):
-            for module, kind in (("QtCore", "qtcore"), ("QtGui", "qtgui"), ("QtWidgets", "qtgui"),
-                                 ("QtTest", "qttest")):
-                if os.path.isfile(os.path.join(self.qt_root, module, name)):
-                    return kind
-            return "qtgui"  # another Qt module: no folder is given it
-        return "posix"
+        module, _, header = name.rpartition("/")
+        if module in self.qt_modules and (header == module or os.path.isfile(os.path.join(self.qt_root, name))):
+            return module  # <QtCore/QString>, <QtCore/QtCore>
+        if not module and header in self.qt_modules:
+            return header  # <QtCore>
+        if not module and re.fullmatch(r"Q[A-Za-z]+", header):
+            found = [m for m in self.qt_modules if os.path.isfile(os.path.join(self.qt_root, m, header))]
+            if len(found) == 1:
+                return found[0]  # <QString>
+        return None
 
 
 def library_of(header):
@@ -182,6 +246,18 @@ def library_of(header):
     if "internal" in parts:
         return "/".join(parts[:parts.index("internal")]), True
     return folder_of(header), False
+
+
+def why_not(tree, path, folder, rule, header):
+    """Why `path`, in `folder`, may not include `header`; None if it may."""
+    library, private = library_of(header)
+    if library == folder:
+        if private and tree.is_public_header(path):
+            return "%s is private, and the users of %s/'s public headers do not see it" % (header, folder)
+        return None
+    if private:
+        return None if library in rule.get("internal", set()) else "%s is private to %s/" % (header, library)
+    return None if library in rule["uses"] else "%s/ does not build on %s/" % (folder, library)
 
 
 def check_file(tree, path, text):
@@ -199,24 +275,29 @@ def check_file(tree, path, text):
         where = "%s:%d: #include %s" % (path, number, bracket + name + (">" if bracket == "<" else '"'))
         if bracket == "<":
             kind = tree.system_kind(name)
-            if kind not in rule["system"]:
-                refused.append("%s: no %s in %s/" % (where, KIND_NAMES[kind], folder))
+            if kind is None:
+                refused.append("%s: not a header of the standard library, POSIX, SQLite, Qt or GoogleTest "
+                               "that the checker knows (its lists are in tests/layering/check_includes.py)"
+                               % where)
+            elif kind not in rule["system"]:
+                refused.append("%s: no %s in %s/" % (where, KIND_NAMES.get(kind, kind), folder))
             continue
         if "internal/" in name:
             refused.append("%s: a library's private headers are included by name, within the library" % where)
             continue
-        header = tree.resolve(path, name)
-        if header is None:
-            refused.append("%s: no such header in the tree, or more than one" % where)
-            continue
-        library, private = library_of(header)
-        if library == folder:
-            continue
-        if private:
-            if library not in rule.get("internal", set()):
-                refused.append("%s: %s is private to %s/" % (where, header, library))
-        elif library not in rule["uses"]:
-            refused.append("%s: %s/ does not build on %s/" % (where, folder, library))
+        how, headers = tree.resolve(path, name)
+        reasons = [why_not(tree, path, folder, rule, header) for header in headers]
+        if how == "found":
+            if reasons[0]:
+                refused.append("%s: %s" % (where, reasons[0]))
+        elif how == "ambiguous":
+            refused.append("%s: more than one header by that name in reach: %s" % (where, ", ".join(headers)))
+        elif not headers:
+            refused.append("%s: no such header in the tree" % where)
+        elif all(reasons):
+            refused.append("%s: %s" % (where, "; ".join(reasons)))
+        else:
+            refused.append("%s: %s is in no include directory of %s/" % (where, ", ".join(headers), folder))
     return refused
 
 
