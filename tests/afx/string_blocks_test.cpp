@@ -66,7 +66,8 @@ const FreeOrder kOrders[] = {
 
 void ExpectAllIntact(const std::vector<std::optional<CString>>& strings) {
     for (std::size_t i = 0; i < strings.size(); ++i) {
-        if (strings[i]) ASSERT_EQ(strings[i]->View(), TextOf(i)) << "string " << i;
+        if (!strings[i]) continue;
+        ASSERT_EQ(strings[i]->View(), TextOf(i)) << "string " << i;
     }
 }
 
