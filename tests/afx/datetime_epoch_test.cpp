@@ -1,4 +1,4 @@
-// A FILETIME with a part of a second becomes the whole second it falls in:
+// A FILETIME with a fraction of a second becomes the whole second it falls in:
 // rounded toward the past, on both sides of 1970 (where the ticks since
 // 1970 change sign), in UTC and in zones east and west of it.
 #include "afxdisp.h"
