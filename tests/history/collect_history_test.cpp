@@ -70,6 +70,7 @@ std::vector<Scenario> Scenarios() {
 }
 
 TEST(HistoryCollect, FollowsEachScript) {
+    const ScopedComInit com;
     for (Scenario& scenario : Scenarios()) {
         SCOPED_TRACE(scenario.name);
         ScriptedHistoryService service(scenario.script);
@@ -98,6 +99,7 @@ TEST(HistoryCollect, AnEmptyInterfaceAfterSuccessRaisesEPointer) {
          {.enumLeavesEmpty = true},
          {"create", "EnumUrls", "release service"}},
     };
+    const ScopedComInit com;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHistoryService service(c.script);
@@ -126,6 +128,7 @@ TEST(HistoryCollect, EntriesHoldTheirOwnTextsAndEachDateByName) {
     ScriptedRecord first{u"https://ex.example/caf\u00e9", u"Caf\u00e9 \u6771\u4eac", k2024 + 3600 * kSecond,
                          k2024 + 7200 * kSecond, k2024 + 86400 * kSecond};
     ScriptedRecord second{u"https://ex.example/2", u"", k2024 + 10 * kSecond, k2024 + 20 * kSecond, 0};
+    const ScopedComInit com;
     ScriptedHistoryService service({.records = {first, second}});
 
     CHistoryEntryList list;

@@ -81,7 +81,7 @@ public:
         rgelt->dwFlags = 0;
         m_state.delivered.emplace_back(rgelt->pwcsUrl, rgelt->pwcsTitle);
         *pceltFetched = 1;
-        return S_OK;
+        return r.result;
     }
     HRESULT Skip(ULONG) override { return Unexpected("Skip"); }
     HRESULT Reset() override { return Unexpected("Reset"); }
@@ -155,7 +155,6 @@ private:
 
 ScriptedHistoryService::ScriptedHistoryService(HistoryScript script)
     : m_state(new State{std::move(script), {}, 0, {}, nullptr, {}}) {
-    CoInitialize(nullptr);
     m_state->previousObserver = com::SetTaskMemObserver(&m_state->memory);
     auto* factory = new ScriptedFactory(*m_state);
     CoRegisterClassObject(CLSID_CUrlHistory, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
@@ -165,7 +164,6 @@ ScriptedHistoryService::ScriptedHistoryService(HistoryScript script)
 ScriptedHistoryService::~ScriptedHistoryService() {
     CoRevokeClassObject(m_cookie);
     com::SetTaskMemObserver(m_state->previousObserver);
-    CoUninitialize();
     delete m_state;
 }
 

@@ -17,9 +17,14 @@ struct ScriptedRecord {
     ULONGLONG lastVisited = 0;
     ULONGLONG lastUpdated = 0;
     ULONGLONG expires = 0;
+    // What Next answers when it delivers this record: a success code, S_OK
+    // or another (S_FALSE, say, from a service that marks its last record).
+    HRESULT result = S_OK;
 };
 
 struct HistoryScript {
+    // What creation and EnumUrls answer; a success code other than S_OK
+    // still hands out the interface.
     HRESULT createResult = S_OK;
     bool createLeavesEmpty = false;  // success, but no interface handed out
     HRESULT enumResult = S_OK;
@@ -28,6 +33,16 @@ struct HistoryScript {
     // After the records: what Next answers, and the count it reports.
     HRESULT endResult = S_FALSE;
     ULONG endFetched = 0;
+};
+
+// COM initialised on the calling thread for the object's lifetime, for tests
+// that call the history code without the application's start-up.
+class ScopedComInit {
+public:
+    ScopedComInit() { CoInitialize(nullptr); }
+    ~ScopedComInit() { CoUninitialize(); }
+    ScopedComInit(const ScopedComInit&) = delete;
+    ScopedComInit& operator=(const ScopedComInit&) = delete;
 };
 
 // Counts task memory and remembers which blocks the service handed out.
@@ -44,7 +59,10 @@ public:
 };
 
 // Registers the scripted service for CLSID_CUrlHistory for the lifetime of
-// the object, initialises COM on the thread, and watches task memory.
+// the object, for in-process requests only (CLSCTX_INPROC_SERVER, as the
+// real service registers), and watches task memory. It leaves COM alone:
+// the code under test initialises it, or finds CoCreateInstance failing
+// with CO_E_NOTINITIALIZED as it would with the real service.
 class ScriptedHistoryService {
 public:
     explicit ScriptedHistoryService(HistoryScript script);
