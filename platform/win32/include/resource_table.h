@@ -30,6 +30,6 @@ inline constexpr WORD IDS_COMMAND_LINE_HELP = 0xE100;
 // process entry gives the platform for the windows (base::SetApplicationId).
 inline constexpr WORD IDS_APPLICATION_ID = 0xE101;
 
-// Adds the entries to the table (an entry with the same type and name as an
-// earlier one replaces it). Safe to call from a static initialiser.
+// Adds the entries to the table (an entry with the same type, name and language
+// as an earlier one replaces it). Safe to call from a static initialiser.
 void RegisterResources(const RESOURCE_ENTRY* entries, std::size_t count);
