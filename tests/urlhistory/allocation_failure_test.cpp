@@ -298,19 +298,25 @@ TEST_F(UrlhistoryAllocationFailure, NextThatCannotCopyARecordLosesNoneAndResetSt
     EXPECT_GE(points, 1u);
 }
 
-// SQLite's own allocations fail, on the thread that reads the store. SQLite
-// gets over some of them (a cache it does without); any other fails the
-// store's reading, and the store is dropped, whole or after the records it
-// had read, with its line on stderr. Nothing is kept, and the next read
-// of the history is whole.
-TEST(UrlhistorySqliteAllocationFailure, AStoreWhoseSqliteRunsOutOfMemoryIsDroppedCleanly) {
+// SQLite's own allocations fail, on the thread that reads the store, for
+// each way of reading one. SQLite gets over some of them (a cache it does
+// without); any other fails the store's reading, and the store is dropped,
+// whole or after the records it had read, with its line on stderr. Nothing
+// is kept, and the next read of the history is whole.
+class UrlhistorySqliteAllocationFailure : public testing::TestWithParam<Store> {};
+
+TEST_P(UrlhistorySqliteAllocationFailure, AStoreWhoseSqliteRunsOutOfMemoryIsDroppedCleanly) {
     ASSERT_TRUE(sqlite_allocation_faults::Installed());
+    const Store& store = GetParam();
     const fixture::ScratchHome scratch;
-    const std::string path = scratch.InHome(".config/chromium/Default/History");
+    if (store.browser == Browser::Firefox)
+        fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"),
+                           "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    const std::string path = scratch.InHome(store.file);
     std::vector<fixture::Row> rows;
     for (int i = 1; i <= 3; ++i)
-        rows.push_back({i, "https://sqlite.example/" + std::to_string(i), "title", kT + i * kSecond});
-    fixture::WriteStore(Browser::Chromium, path, rows);
+        rows.push_back({i, std::string("https://") + store.host + "/" + std::to_string(i), "title", kT + i * kSecond});
+    fixture::WriteStore(store.browser, path, rows);
     const std::vector<Record> all = fixture::EnumerateHistory().records;
     ASSERT_EQ(all.size(), 3u);
 
@@ -358,5 +364,11 @@ TEST(UrlhistorySqliteAllocationFailure, AStoreWhoseSqliteRunsOutOfMemoryIsDroppe
     EXPECT_GT(inSqlite, 0u) << "no allocation of SQLite's failed";
     EXPECT_GT(dropped, 0u) << "SQLite got over every failure: its failure paths were not reached";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UrlhistorySqliteAllocationFailure, testing::ValuesIn(kStores),
+                         [](const testing::TestParamInfo<Store>& param) {
+                             const std::string host = param.param.host;  // "chromium.example": Chromium's
+                             return host.substr(0, host.find('.'));
+                         });
 
 }  // namespace
