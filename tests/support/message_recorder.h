@@ -65,7 +65,7 @@ struct ExpectedMessage {
 };
 
 // A row for the notification `code` that control `id` (the window `from`)
-// sends `to` its parent, wParam its id: every part of it checked.
+// sends `to` its parent, wParam its id: all of it checked.
 ExpectedMessage Notification(UINT code, UINT_PTR id, HWND from, HWND to);
 
 enum class Compare {
