@@ -19,6 +19,19 @@ namespace {
 constexpr ULONGLONG kTicksPerSecond = 10000000ULL;
 constexpr ULONGLONG k2024 = 133485408000000000ULL;  // 2024-01-01 00:00:00 UTC
 
+// Ends the dialog when it goes, however the test's step returns: a failed
+// ASSERT returns early, and the modal loop would wait for input for ever.
+class EndsTheDialog {
+public:
+    explicit EndsTheDialog(HWND dialog) : m_dialog(dialog) {}
+    ~EndsTheDialog() { EndDialog(m_dialog, IDCANCEL); }
+    EndsTheDialog(const EndsTheDialog&) = delete;
+    EndsTheDialog& operator=(const EndsTheDialog&) = delete;
+
+private:
+    HWND m_dialog;
+};
+
 TEST(ExportRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
     const fixture::ScopedTimeZone zone("UTC");
     fixture::ScratchWorkingDirectory dir;
@@ -32,6 +45,7 @@ TEST(ExportRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
     std::vector<std::string> saved;
     QTimer::singleShot(0, [&] {
         const HWND dialog = AfxGetMainWnd()->m_hWnd;
+        const EndsTheDialog end(dialog);
         const HWND list = GetDlgItem(dialog, IDC_HISTORY_LIST);
         auto* view =
             qobject_cast<QAbstractItemView*>(display::qt::FindWidget(reinterpret_cast<display::WindowId>(list)));
@@ -48,7 +62,6 @@ TEST(ExportRealWindow, ADoubleClickOnARowOrOnEmptySpaceSaves) {
         ASSERT_FALSE(view->indexAt(belowRows).isValid());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, belowRows);
         saved.push_back(dir.Read("history.txt"));
-        EndDialog(dialog, IDCANCEL);
     });
     EXPECT_EQ(theApp.InitInstance(), FALSE);
     SetDisplayDriver(nullptr);  // Qt ends while the process is still whole

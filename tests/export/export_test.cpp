@@ -1,5 +1,7 @@
-#include "export_fixture.h"
+#include "commctrl.h"
+#include "program_dialog.h"
 #include "resource.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+using fixture::DialogRun;
+using fixture::DoubleClickList;
+using Row = std::vector<std::string>;  // title, URL, last access
+
+// Runs the program with an empty history; once the dialog is open, fills the
+// list with `rows` (row 0 first) and calls `whileOpen`, then closes.
+DialogRun RunDialog(const std::vector<Row>& rows, const std::function<void(DialogRun&)>& whileOpen) {
+    return fixture::RunProgramDialog({}, [&](DialogRun& run) {
+        fixture::InsertRows(run, rows);
+        whileOpen(run);
+    });
+}
+
+// The notification a list sends its parent, sent by hand from any control id;
+// returns the handler's result.
+LRESULT SendDoubleClickNotification(const DialogRun& run, UINT_PTR controlId) {
+    NMITEMACTIVATE notify{};
+    notify.hdr.hwndFrom = run.list;
+    notify.hdr.idFrom = controlId;
+    notify.hdr.code = NM_DBLCLK;
+    notify.iItem = -1;
+    return SendMessage(run.dialog, WM_NOTIFY, controlId, reinterpret_cast<LPARAM>(&notify));
+}
 
 struct RecordCase {
     const char* name;

@@ -1,5 +1,7 @@
 #include "message_recorder.h"
 
+#include "commctrl.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -32,8 +34,20 @@ const char* DeliveryName(Delivery delivery) {
     return "?";
 }
 
+std::string Sender(const NMHDR& notify) {
+    return " from " + std::to_string(notify.idFrom) + " (" + Hex(reinterpret_cast<std::uintptr_t>(notify.hwndFrom)) +
+           ")";
+}
+
 std::string Describe(const ExpectedMessage& row) {
     std::string text = MessageName(row.message);
+    if (row.checks & kNotifyCode) text += " " + NotificationName(row.notify.code);
+    if ((row.checks & kNotifySender) == kNotifySender)
+        text += Sender(row.notify);
+    else if (row.checks & kNotifyId)
+        text += " from " + std::to_string(row.notify.idFrom);
+    else if (row.checks & kNotifyFrom)
+        text += " from " + Hex(reinterpret_cast<std::uintptr_t>(row.notify.hwndFrom));
     if (row.window != nullptr) text += Window(row.window);
     if (row.checks & kWParam) text += " wParam " + Hex(row.wParam);
     if (row.checks & kLParam) text += " lParam " + Hex(static_cast<unsigned long long>(row.lParam));
@@ -45,7 +59,9 @@ std::string Describe(const ExpectedMessage& row) {
 }
 
 std::string Describe(const RecordedMessage& m) {
-    return MessageName(m.message) + Window(m.hwnd) + " wParam " + Hex(m.wParam) + " lParam " +
+    std::string text = MessageName(m.message);
+    if (m.message == WM_NOTIFY) text += " " + NotificationName(m.notify.code) + Sender(m.notify);
+    return text + Window(m.hwnd) + " wParam " + Hex(m.wParam) + " lParam " +
            Hex(static_cast<unsigned long long>(m.lParam)) + " " + DeliveryName(m.delivery);
 }
 
@@ -56,7 +72,16 @@ bool RowMatches(const ExpectedMessage& row, const RecordedMessage& m) {
     return m.message == row.message && (row.window == nullptr || m.hwnd == row.window) &&
            ((row.checks & kWParam) == 0 || m.wParam == row.wParam) &&
            ((row.checks & kLParam) == 0 || m.lParam == row.lParam) && delivered(kSent, Delivery::Sent) &&
-           delivered(kPosted, Delivery::Posted) && delivered(kDefWindowProc, Delivery::DefWindowProc);
+           delivered(kPosted, Delivery::Posted) && delivered(kDefWindowProc, Delivery::DefWindowProc) &&
+           ((row.checks & kNotifyCode) == 0 || m.notify.code == row.notify.code) &&
+           ((row.checks & kNotifyId) == 0 || m.notify.idFrom == row.notify.idFrom) &&
+           ((row.checks & kNotifyFrom) == 0 || m.notify.hwndFrom == row.notify.hwndFrom);
+}
+
+// The header of a WM_NOTIFY, read while its sender's copy is alive.
+NMHDR NotifyHeader(UINT message, LPARAM lParam) {
+    if (message != WM_NOTIFY || lParam == 0) return {};
+    return *reinterpret_cast<const NMHDR*>(lParam);
 }
 
 template <class Row>
@@ -107,12 +132,46 @@ std::string MessageName(UINT message) {
         {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
         {WM_LBUTTONUP, "WM_LBUTTONUP"},
         {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+        {LVM_GETITEMCOUNT, "LVM_GETITEMCOUNT"},
+        {LVM_GETITEMA, "LVM_GETITEMA"},
+        {LVM_SETITEMA, "LVM_SETITEMA"},
+        {LVM_INSERTITEMA, "LVM_INSERTITEMA"},
+        {LVM_DELETEITEM, "LVM_DELETEITEM"},
+        {LVM_DELETEALLITEMS, "LVM_DELETEALLITEMS"},
+        {LVM_GETCOLUMNA, "LVM_GETCOLUMNA"},
+        {LVM_SETCOLUMNA, "LVM_SETCOLUMNA"},
+        {LVM_INSERTCOLUMNA, "LVM_INSERTCOLUMNA"},
+        {LVM_GETCOLUMNWIDTH, "LVM_GETCOLUMNWIDTH"},
+        {LVM_GETHEADER, "LVM_GETHEADER"},
+        {LVM_GETITEMTEXTA, "LVM_GETITEMTEXTA"},
+        {LVM_SETITEMTEXTA, "LVM_SETITEMTEXTA"},
+        {LVM_SETITEMCOUNT, "LVM_SETITEMCOUNT"},
     };
     for (const auto& [number, name] : kNames)
         if (number == message) return name;
     if (message == WM_USER) return "WM_USER";
     if (message > WM_USER && message < WM_USER + 0x1000) return "WM_USER+" + std::to_string(message - WM_USER);
     return Hex(message);
+}
+
+std::string NotificationName(UINT code) {
+    static const std::pair<UINT, const char*> kNames[] = {
+        {NM_CLICK, "NM_CLICK"},
+        {NM_DBLCLK, "NM_DBLCLK"},
+        {NM_RETURN, "NM_RETURN"},
+        {NM_RCLICK, "NM_RCLICK"},
+    };
+    for (const auto& [number, name] : kNames)
+        if (number == code) return name;
+    return "notification " + std::to_string(static_cast<int>(code));
+}
+
+ExpectedMessage Notification(UINT code, UINT_PTR id, HWND from, HWND to) {
+    return {.message = WM_NOTIFY,
+            .checks = kWParam | kNotifyCode | kNotifySender,
+            .wParam = id,
+            .window = to,
+            .notify = {from, id, code}};
 }
 
 testing::AssertionResult MatchesSequence(const std::vector<RecordedMessage>& recorded,
@@ -172,8 +231,14 @@ void MessageRecorder::WatchDeliveries() {
     m_hooks[1] = SetWindowsHookExA(WH_CALLWNDPROCRET, &AfterProcedure, nullptr, GetCurrentThreadId());
 }
 
+void MessageRecorder::ListenToEveryWindow() {
+    Listen();
+    WatchDeliveries();
+    m_everyWindow = true;
+}
+
 void MessageRecorder::Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_messages.push_back({hwnd, message, wParam, lParam, Delivery::Unknown});
+    m_messages.push_back({hwnd, message, wParam, lParam, Delivery::Unknown, NotifyHeader(message, lParam)});
 }
 
 std::vector<RecordedMessage> MessageRecorder::Of(UINT message) const {
@@ -186,6 +251,10 @@ std::vector<RecordedMessage> MessageRecorder::Of(UINT message) const {
 LRESULT CALLBACK MessageRecorder::BeforeProcedure(int code, WPARAM wParam, LPARAM lParam) {
     if (MessageRecorder* recorder = s_listening) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        // Recording allocates: a test that fails allocations listens to its own windows alone.
+        if (recorder->m_everyWindow)
+            recorder->m_messages.push_back({sent->hwnd, sent->message, sent->wParam, sent->lParam, Delivery::Sent,
+                                            NotifyHeader(sent->message, sent->lParam)});
         if (recorder->m_sendDepth < kDeepestSend)
             recorder->m_sends[recorder->m_sendDepth] = {sent->hwnd, sent->message, sent->wParam, sent->lParam};
         ++recorder->m_sendDepth;
@@ -209,12 +278,14 @@ bool MessageRecorder::SentNow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 LRESULT CALLBACK MessageRecorder::RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MessageRecorder* recorder = s_listening;
     if (recorder == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+    const bool recordedByTheHook = recorder->m_everyWindow && recorder->SentNow(hwnd, message, wParam, lParam);
     Delivery delivery = Delivery::Unknown;
     if (recorder->m_inDefWindowProc > 0)
         delivery = Delivery::DefWindowProc;
     else if (recorder->m_hooks[0] != nullptr)
         delivery = recorder->SentNow(hwnd, message, wParam, lParam) ? Delivery::Sent : Delivery::Posted;
-    recorder->m_messages.push_back({hwnd, message, wParam, lParam, delivery});
+    if (!recordedByTheHook)
+        recorder->m_messages.push_back({hwnd, message, wParam, lParam, delivery, NotifyHeader(message, lParam)});
     LRESULT result = 0;
     if (recorder->m_handler && recorder->m_handler(hwnd, message, wParam, lParam, result)) return result;
     ++recorder->m_inDefWindowProc;

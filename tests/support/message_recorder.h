@@ -1,8 +1,9 @@
 // What window procedures got, in order, and a check of it against a table of
 // the messages expected: each row a message, what else it must match (wParam,
-// lParam, the window, how it was delivered) and whether it may be missing, as
-// window-system conformance suites write their sequences. A failure shows
-// the first difference, the expected sequence and the actual one.
+// lParam, the window, how it was delivered, a notification's code and
+// sender) and whether it may be missing, as window-system conformance suites
+// write their sequences. A failure shows the first difference, the expected
+// sequence and the actual one.
 #pragma once
 
 #include "windows.h"
@@ -34,6 +35,8 @@ struct RecordedMessage {
     WPARAM wParam;
     LPARAM lParam;
     Delivery delivery;
+    // A WM_NOTIFY's header, copied when it came: the sender's lives on its stack.
+    NMHDR notify{};
 };
 
 // What a row of an expected sequence checks besides the message, or-ed.
@@ -44,6 +47,11 @@ enum MessageCheck : unsigned {
     kWParam = 1u << 3,    // wParam is the row's
     kLParam = 1u << 4,    // lParam is the row's
     kOptional = 1u << 5,  // it may be missing
+    // A WM_NOTIFY's header is the row's: its code, idFrom and hwndFrom.
+    kNotifyCode = 1u << 6,
+    kNotifyId = 1u << 7,
+    kNotifyFrom = 1u << 8,
+    kNotifySender = kNotifyId | kNotifyFrom,
 };
 
 // A row of an expected sequence; with a window, the message must reach that one.
@@ -53,15 +61,22 @@ struct ExpectedMessage {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     HWND window = nullptr;
+    NMHDR notify{};  // with kNotifyCode, kNotifyId, kNotifyFrom
 };
+
+// A row for the notification `code` that control `id` (the window `from`)
+// sends `to` its parent, wParam its id: all of it checked.
+ExpectedMessage Notification(UINT code, UINT_PTR id, HWND from, HWND to);
 
 enum class Compare {
     All,             // every message recorded is in the table
     TheTablesAlone,  // messages the table never names are passed over
 };
 
-// "WM_CREATE", "WM_USER+2", or the number in hex.
+// "WM_CREATE", "LVM_INSERTITEMA", "WM_USER+2", or the number in hex.
 std::string MessageName(UINT message);
+// "NM_DBLCLK", or the code as a signed number.
+std::string NotificationName(UINT code);
 
 // The recorded messages match the table row by row, in order, an optional
 // row matching when it can and else left out.
@@ -88,6 +103,11 @@ public:
     // Only the tests that check it ask: a send without hooks takes the window
     // system's shorter way, the one the program takes.
     void WatchDeliveries();
+    // Records every message sent to any window from now on, the program's
+    // own windows and the window system's controls too, as the thread's
+    // WH_CALLWNDPROC hook sees it (so every one is sent), until the
+    // recorder goes. A recording window's messages are recorded once.
+    void ListenToEveryWindow();
     // Records a message that a test's own procedure got (its delivery unknown).
     void Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -127,6 +147,7 @@ private:
     Handler m_handler;
     std::vector<RecordedMessage> m_messages;
     int m_inDefWindowProc = 0;
+    bool m_everyWindow = false;
     static inline MessageRecorder* s_listening = nullptr;
 };
 

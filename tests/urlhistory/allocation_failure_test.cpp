@@ -1,13 +1,16 @@
 // The URL history service when memory runs out. Each allocation of the
-// class factory, of EnumUrls (the private copies of the stores and the
-// threads that read them) and of the enumerator's records is made to fail
-// in turn. The call then answers E_OUTOFMEMORY and hands out nothing, saying
-// so on stderr, or a store read on another thread is dropped with its line
-// on stderr, as any store that cannot be read on is; no copy is left behind,
-// no memory is kept, and the service and the enumerator go on working.
+// class factory, of EnumUrls (the private copies of the stores, the threads
+// that read them and SQLite's own memory, see sqlite_allocation_faults.h)
+// and of the enumerator's records is made to fail in turn. The call then
+// answers E_OUTOFMEMORY and hands out nothing, saying so on stderr, or a
+// store read on another thread is dropped with its line on stderr, as any
+// store that cannot be read on is (E_FAIL when that leaves none); no copy is
+// left behind, no memory is kept, and the service and the enumerator go on
+// working.
 #include "allocation_faults.h"
 #include "com_testing.h"
 #include "history_fixture.h"
+#include "sqlite_allocation_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,13 @@ const Store* StoreOf(const Record& record) {
         if (fixture::Utf8(record.url).find(store.host) != std::string::npos) return &store;
     }
     return nullptr;
+}
+
+// The store at path has its line on stderr, saying that memory ran out.
+bool SaidOutOfMemory(const std::vector<std::string>& lines, const std::string& path) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(path) != std::string::npos && line.find("out of memory") != std::string::npos;
+    });
 }
 
 // Task memory handed out and not freed yet; it takes no memory itself.
@@ -152,12 +162,7 @@ protected:
             ASSERT_LE(got.size(), all.size()) << store.file;
             EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin())) << store.file;
             if (got.size() == all.size()) continue;
-            const std::string path = m_scratch.InHome(store.file);
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                    [&](const std::string& line) {
-                                        return line.find(path) != std::string::npos &&
-                                               line.find("out of memory") != std::string::npos;
-                                    }))
+            EXPECT_TRUE(SaidOutOfMemory(lines, m_scratch.InHome(store.file)))
                 << store.file << " is short of records and said nothing";
         }
     }
@@ -166,6 +171,7 @@ protected:
     // CollectHistory does it, with each of its allocations failing in turn.
     void ExpectEachFailureClean(FailAllocations::Extent extent) {
         const TaskMemCount taskMemory;
+        const std::size_t sqliteFailuresBefore = sqlite_allocation_faults::FailedAllocations();
         const std::size_t points = ForEachAllocationFailure(
             [&](FailingRun& run) {
                 SCOPED_TRACE(run.Point());
@@ -189,10 +195,16 @@ protected:
                 EXPECT_EQ(taskMemory.Live(), 0);
                 for (HRESULT failure : delivered.failures) EXPECT_EQ(failure, E_OUTOFMEMORY);
                 if (FAILED(hr)) {
-                    EXPECT_EQ(hr, E_OUTOFMEMORY);
                     EXPECT_EQ(records, nullptr);
-                    // No history at all: the last line says why.
                     ASSERT_FALSE(lines.empty());
+                    if (hr == E_FAIL) {
+                        // Each store's reading ran out of memory: each was dropped and said so.
+                        for (const Store& store : kStores)
+                            EXPECT_TRUE(SaidOutOfMemory(lines, m_scratch.InHome(store.file))) << store.file;
+                        return;
+                    }
+                    // No history at all: the last line says why.
+                    EXPECT_EQ(hr, E_OUTOFMEMORY);
                     EXPECT_NE(lines.back().find(": cannot read the history: out of memory"), std::string::npos)
                         << lines.back();
                     return;
@@ -206,6 +218,8 @@ protected:
             },
             extent);
         EXPECT_GE(points, 1u);
+        EXPECT_GT(sqlite_allocation_faults::FailedAllocations(), sqliteFailuresBefore)
+            << "SQLite's memory never ran out";
         // The service is as good as new.
         EXPECT_EQ(fixture::EnumerateHistory().records, m_all);
     }
@@ -283,5 +297,78 @@ TEST_F(UrlhistoryAllocationFailure, NextThatCannotCopyARecordLosesNoneAndResetSt
     });
     EXPECT_GE(points, 1u);
 }
+
+// SQLite's own allocations fail, on the thread that reads the store, for
+// each way of reading one. SQLite gets over some of them (a cache it does
+// without); any other fails the store's reading, and the store is dropped,
+// whole or after the records it had read, with its line on stderr. Nothing
+// is kept, and the next read of the history is whole.
+class UrlhistorySqliteAllocationFailure : public testing::TestWithParam<Store> {};
+
+TEST_P(UrlhistorySqliteAllocationFailure, AStoreWhoseSqliteRunsOutOfMemoryIsDroppedCleanly) {
+    ASSERT_TRUE(sqlite_allocation_faults::Installed());
+    const Store& store = GetParam();
+    const fixture::ScratchHome scratch;
+    if (store.browser == Browser::Firefox)
+        fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"),
+                           "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    const std::string path = scratch.InHome(store.file);
+    std::vector<fixture::Row> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.push_back({i, std::string("https://") + store.host + "/" + std::to_string(i), "title", kT + i * kSecond});
+    fixture::WriteStore(store.browser, path, rows);
+    const std::vector<Record> all = fixture::EnumerateHistory().records;
+    ASSERT_EQ(all.size(), 3u);
+
+    IUrlHistoryStg2* history = nullptr;
+    fixture::OpenService(&history);
+    const TaskMemCount taskMemory;
+    std::size_t inSqlite = 0, dropped = 0;
+    ForEachAllocationFailure([&](FailingRun& run) {
+        SCOPED_TRACE(run.Point());
+        fixture::StderrCapture stderrLines;
+        Delivered delivered;
+        IEnumSTATURL* records = nullptr;
+        HRESULT hr = E_UNEXPECTED;
+        const std::size_t sqliteFailures = sqlite_allocation_faults::FailedAllocations();
+        const std::size_t blocks = LiveBlocks();
+        run.Run([&] {
+            hr = history->EnumUrls(&records);
+            if (records == nullptr) return;
+            ReadToTheEnd(records, 1, delivered);
+            EXPECT_EQ(records->Release(), 0u);
+        });
+        EXPECT_EQ(LiveBlocks(), blocks);
+        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+        const std::vector<std::string> lines = stderrLines.Lines();
+        const std::vector<Record> got = Take(delivered.records);
+        EXPECT_EQ(taskMemory.Live(), 0);
+        if (sqlite_allocation_faults::FailedAllocations() == sqliteFailures) return;  // another allocator's
+        ++inSqlite;
+        if (hr == S_OK && got == all) {
+            EXPECT_EQ(lines, std::vector<std::string>{}) << "SQLite got over it";
+            return;
+        }
+        ++dropped;
+        EXPECT_TRUE(SaidOutOfMemory(lines, path)) << "the store was dropped and said nothing";
+        if (FAILED(hr)) {
+            EXPECT_EQ(hr, E_FAIL) << "the one store could not be read";
+            EXPECT_EQ(records, nullptr);
+        } else {
+            EXPECT_LT(got.size(), all.size());
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin())) << "the records it had read, in order";
+        }
+        EXPECT_EQ(fixture::EnumerateHistory().records, all) << "the next read is whole";
+    });
+    fixture::CloseService(history);
+    EXPECT_GT(inSqlite, 0u) << "no allocation of SQLite's failed";
+    EXPECT_GT(dropped, 0u) << "SQLite got over every failure: its failure paths were not reached";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UrlhistorySqliteAllocationFailure, testing::ValuesIn(kStores),
+                         [](const testing::TestParamInfo<Store>& param) {
+                             const std::string host = param.param.host;  // "chromium.example": Chromium's
+                             return host.substr(0, host.find('.'));
+                         });
 
 }  // namespace
