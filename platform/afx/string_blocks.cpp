@@ -8,10 +8,10 @@
 #include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define AFX_STRING_CHUNKS 1
+#define AFX_STRING_CHUNKS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define AFX_STRING_CHUNKS 1
+#define AFX_STRING_CHUNKS 0
 #endif
 #endif
 #ifndef AFX_STRING_CHUNKS
