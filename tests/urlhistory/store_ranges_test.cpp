@@ -269,6 +269,41 @@ TEST_P(UrlhistoryStoreRanges, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
 }
 
+// Ranges of time are read on while the first ones are handed on: a cursor
+// rewound, or let go of, before the others are read gives the records of
+// one pass, and leaves no connection reading behind it.
+TEST_P(UrlhistoryStoreRanges, ACursorRewoundOrLetGoOfEarlyGivesOnePassAndStopsItsReaders) {
+    const std::string path = WriteSpreadStore(true);
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_TRUE(whole.opened) << whole.error;
+    ASSERT_GT(whole.records.size(), 2u);
+    for (std::size_t before : {std::size_t{0}, std::size_t{1}, whole.records.size() / 2}) {
+        SCOPED_TRACE("rewound after " + std::to_string(before) + " records");
+        OpenOutcome outcome{};
+        std::string error;
+        auto cursor = urlhistory::OpenSqliteStore(path, GetParam().family, outcome, error, kReaders);
+        ASSERT_TRUE(cursor) << error;
+        for (std::size_t i = 0; i < before && cursor->HasRecord(); ++i) cursor->Advance();
+        cursor->Rewind();
+        Read::Records again;
+        for (; cursor->HasRecord(); cursor->Advance()) {
+            const urlhistory::StoreRecord& r = cursor->Record();
+            again.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
+                               std::string(r.title ? r.title : "", r.titleBytes));
+        }
+        EXPECT_EQ(cursor->Error(), whole.error);
+        EXPECT_EQ(again, whole.records);
+    }
+    for (std::size_t taken : {std::size_t{1}, std::size_t{2}}) {
+        OpenOutcome outcome{};
+        std::string error;
+        auto cursor = urlhistory::OpenSqliteStore(path, GetParam().family, outcome, error, kReaders);
+        ASSERT_TRUE(cursor) << error;
+        for (std::size_t i = 1; i < taken; ++i) cursor->Advance();
+        cursor.reset();  // the connections still reading stop with it
+    }
+}
+
 // Helpers that cannot open a connection of their own (no descriptor left)
 // leave their ranges to the one that is open.
 TEST_P(UrlhistoryStoreRanges, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {

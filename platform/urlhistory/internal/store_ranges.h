@@ -2,8 +2,9 @@
 // connections: one without an index on the time in shares of its rows (the
 // rows whose rowid is i modulo the shares), each sorted by the connection
 // that read it and the shares merged; one with such an index in ranges of
-// time, handed on one after the other. The records, their order and the
-// failures are those of one connection reading the store in one piece.
+// time, handed on one after the other as each is read, while the later ones
+// are read on. The records, their order and the failures are those of one
+// connection reading the store in one piece.
 #pragma once
 
 #include "store_connection.h"
@@ -11,10 +12,15 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -83,6 +89,12 @@ struct HeldRow {
 // The records of a split, read ahead and held in memory.
 class HeldRecords {
 public:
+    HeldRecords() = default;
+    HeldRecords(const HeldRecords&) = delete;
+    HeldRecords& operator=(const HeldRecords&) = delete;
+    // Stops the connections still reading, and waits for them.
+    ~HeldRecords();
+
     // Reads the ranges of split, sharing them between up to source.readers
     // connections, db the first; the others are opened here. Returns the
     // result code and error of reading the ranges one after the other: the
@@ -90,12 +102,26 @@ public:
     // is held, when a time or id is no integer (a file its browser did not
     // write): SQLite's own order of mixed types is then the one to follow.
     int Read(sqlite3* db, const RangeSource& source, const Split& split, bool& held, std::string& error);
-    // Lets go of every record.
+    // Starts reading the ranges of an in-order split, on connections of
+    // their own, and returns once the first range is read: true when it was,
+    // false (nothing held) when it failed or holds a time or id that is no
+    // integer. The others are read on while the records of the first are
+    // handed on, so that the first record comes after one range's reading,
+    // not the whole store's; NextInOrder waits for each in turn.
+    bool StartInOrder(sqlite3* db, const RangeSource& source, const Split& split);
+    // Lets go of every record, stopping the connections still reading.
     void Clear();
 
     // The next record of ranges read in order, one range after the other,
-    // each let go of once handed on; null after the last.
-    const HeldRow* NextInOrder();
+    // each let go of once handed on; null after the last. Waiting for a
+    // range still being read, db (the caller's connection) reads another
+    // itself rather than idle. Null with Troubled() when a range after the
+    // first failed or holds a time or id that is no integer: the records
+    // handed on so far are then the first HandedOut() of one pass of the
+    // store's query, which the caller walks on from there.
+    const HeldRow* NextInOrder(sqlite3* db);
+    bool Troubled() const { return m_troubled; }
+    std::size_t HandedOut() const { return m_handedOut; }
     // The earliest of the shares' next records; null after the last.
     const HeldRow* NextMerged();
     // Some range was let go of: a second pass cannot come from here.
@@ -123,12 +149,36 @@ private:
         std::exception_ptr failure;
     };
 
+    // Ranges read in order while their records are handed on: what the
+    // connections reading them share.
+    struct Pipeline {
+        Split split;
+        std::atomic<std::size_t> nextRange{0};  // the next range to take; taken in order
+        std::atomic<bool> stop{false};          // a range failed, or the records are let go of
+        std::mutex lock;
+        std::condition_variable rangeRead;
+        std::vector<RangeOutcome> outcomes;  // under lock, with read
+        std::vector<char> read;              // under lock: the range's part is complete
+        std::vector<std::jthread> helpers;
+    };
+
     void ReadRanges(sqlite3* db, const Split& split, std::atomic<std::size_t>& nextRange,
                     std::vector<RangeOutcome>& outcomes, std::atomic<bool>& stop);
     RangeOutcome ReadRange(sqlite3* db, const Split& split, std::size_t index, HeldPart& part);
+    // Takes the next range of the pipeline and reads it on db; false when
+    // none is left to take.
+    bool ReadNextRange(sqlite3* db, Pipeline& pipeline);
+    // Waits until the part is read, reading other ranges on db meanwhile;
+    // false when it failed, holds no integer, or will never be read.
+    bool WaitForPart(sqlite3* db, std::size_t index);
+    void StopPipeline() noexcept;
 
     std::vector<HeldPart> m_parts;
-    std::size_t m_nextPart = 0;  // read in order, the part being handed on
+    std::size_t m_nextPart = 0;            // read in order, the part being handed on
+    std::unique_ptr<Pipeline> m_pipeline;  // while ranges are read on as they are handed on
+    std::size_t m_partsKnownRead = 0;      // with a pipeline, the parts before this one are complete
+    std::size_t m_handedOut = 0;           // records handed on in order since the first
+    bool m_troubled = false;
 };
 
 }  // namespace urlhistory
