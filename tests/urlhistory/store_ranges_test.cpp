@@ -46,6 +46,17 @@ void PrintTo(const Read& read, std::ostream* os) {
     *os << (read.opened ? "opened, " : "not opened: ") << read.error << ", " << read.records.size() << " records";
 }
 
+// The cursor's records from where it stands to its end.
+Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor) {
+    Read::Records records;
+    for (; cursor.HasRecord(); cursor.Advance()) {
+        const urlhistory::StoreRecord& r = cursor.Record();
+        records.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
+                             std::string(r.title ? r.title : "", r.titleBytes));
+    }
+    return records;
+}
+
 Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
     Read read;
     auto cursor = urlhistory::OpenSqliteStore(path, family, read.outcome, read.error, readers);
@@ -53,11 +64,7 @@ Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
     if (!cursor) return read;
     for (Read::Records* pass : {&read.records, &read.again}) {
         if (pass == &read.again) cursor->Rewind();
-        for (; cursor->HasRecord(); cursor->Advance()) {
-            const urlhistory::StoreRecord& r = cursor->Record();
-            pass->emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
-                               std::string(r.title ? r.title : "", r.titleBytes));
-        }
+        *pass = RecordsOnFrom(*cursor);
         read.error += cursor->Error();
     }
     return read;
@@ -285,12 +292,7 @@ TEST_P(UrlhistoryStoreRanges, ACursorRewoundOrLetGoOfEarlyGivesOnePassAndStopsIt
         ASSERT_TRUE(cursor) << error;
         for (std::size_t i = 0; i < before && cursor->HasRecord(); ++i) cursor->Advance();
         cursor->Rewind();
-        Read::Records again;
-        for (; cursor->HasRecord(); cursor->Advance()) {
-            const urlhistory::StoreRecord& r = cursor->Record();
-            again.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
-                               std::string(r.title ? r.title : "", r.titleBytes));
-        }
+        const Read::Records again = RecordsOnFrom(*cursor);
         EXPECT_EQ(cursor->Error(), whole.error);
         EXPECT_EQ(again, whole.records);
     }
