@@ -6,6 +6,7 @@
 #
 #   scripts/fuzz.sh              every fuzzer for FUZZ_SECONDS (default 40)
 #   FUZZ_SECONDS=600 scripts/fuzz.sh
+#   FUZZ_SECONDS=0 scripts/fuzz.sh   builds them and replays their seeds only
 #
 # The inputs each run found worth keeping stay in build-fuzz/corpus/<name>/
 # for the next run; the seeds in the repository are only read.
@@ -15,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-40}"
 build=build-fuzz
 cmake -S . -B "$build" -DVELMORA_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
 mkdir -p "$build/crashes"
 
@@ -23,7 +24,9 @@ names=()
 pids=()
 while read -r name program seeds; do
   mkdir -p "$build/corpus/$name"
-  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # -runs=0 reads the corpus once and stops; -max_total_time=0 would never stop.
+  if [ "$seconds" -eq 0 ]; then length=(-runs=0); else length=(-max_total_time="$seconds"); fi
+  "$program" "${length[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$name-" "$build/corpus/$name" "$seeds" >"$build/$name.log" 2>&1 &
   names+=("$name")
   pids+=("$!")

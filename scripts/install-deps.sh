@@ -27,10 +27,11 @@ test_packages=(
   # headless backend, a window manager for the framed screenshot, the icon
   # theme that the installed icons belong to, X tools
   dbus at-spi2-core python3-pyatspi weston metacity hicolor-icon-theme xdotool
-  # clang and its run-time libraries (sanitizers, fuzzing)
-  clang-14 libclang-rt-14-dev
+  # clang and its run-time libraries (sanitizers, fuzzing), the release's
+  # own version of each
+  clang libclang-rt-dev
   # the layout check of the sources (tests/style)
-  clang-format-14
+  clang-format
   # packaging checks
   desktop-file-utils appstream lintian file imagemagick
 )
