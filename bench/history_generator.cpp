@@ -83,10 +83,12 @@ constexpr auto kWords =
                                      "energy",    "solar",         "electric", "car",       "bike",
                                      "garden",    "plants",        "health",   "running"});
 
+// The emoji (a rocket, sparkles) are written as escapes: formatters of
+// different releases disagree on how wide they are.
 constexpr auto kNonAsciiWords = std::to_array<std::string_view>(
-    {"Übersicht", "Größe", "Straße",   "café",     "résumé", "été",  "Новости", "погода",
-     "Москва",    "東京",  "ニュース", "天気予報", "新闻",   "中文", "Αθήνα",   "ελληνικά",
-     "España",    "niño",  "Kraków",   "İstanbul", "🚀",      "✨",    "한국어",  "עברית"});
+    {"Übersicht", "Größe", "Straße",   "café",     "résumé",     "été",    "Новости", "погода",
+     "Москва",    "東京",  "ニュース", "天気予報", "新闻",       "中文",   "Αθήνα",   "ελληνικά",
+     "España",    "niño",  "Kraków",   "İstanbul", "\U0001F680", "\u2728", "한국어",  "עברית"});
 
 constexpr auto kTlds = std::to_array<std::string_view>(
     {".com", ".org", ".net", ".de", ".co.uk", ".io", ".fr", ".jp", ".ru", ".nl", ".dev", ".info"});

@@ -50,7 +50,7 @@ struct Target {
     std::string path;    // folder/name
     bool exists = false;
     bool throughLink = false;  // a link of the name led to it
-    struct stat status {};     // of path itself (lstat), when it exists
+    struct stat status = {};   // of path itself (lstat), when it exists
 };
 
 // Fills target, or returns the errno of what failed and failedPath, the full
@@ -191,7 +191,7 @@ BOOL CReplaceFile::Open(LPCTSTR lpszFileName, UINT /*nOpenFlags*/, CFileExceptio
             return FailAs(pError, CFileException::changedWhileSaved, ESTALE, m_strTarget);
         return Fail(pError, error, m_strTarget);
     }
-    struct stat opened {};
+    struct stat opened = {};
     if (::fstat(fd, &opened) != 0) {
         const int error = errno;
         ::close(fd);
@@ -261,8 +261,7 @@ void CReplaceFile::Close() {
     if (!m_strTemporary.IsEmpty()) {
         // The new file must still be the one under its name: whatever was
         // put there instead is not renamed over the target.
-        struct stat written {
-        }, named{};
+        struct stat written = {}, named = {};
         if (::fstat(m_hFile, &written) != 0 || ::lstat(m_strTemporary, &named) != 0 || written.st_dev != named.st_dev ||
             written.st_ino != named.st_ino) {
             Abort();
@@ -290,10 +289,10 @@ void CReplaceFile::CloseInPlace() {
     const std::string content = std::move(m_content);
     m_content.clear();
     const off_t size = static_cast<off_t>(content.size());
-    struct stat before {};
+    struct stat before = {};
     const auto fail = [&](int error, bool lost) {
         // Whatever the reservation added past the old end goes again.
-        struct stat now {};
+        struct stat now = {};
         if (!lost && ::fstat(fd, &now) == 0 && now.st_size > before.st_size && ::ftruncate(fd, before.st_size) != 0) {
             // The file keeps its old content, and zeros after it.
         }

@@ -109,7 +109,7 @@ void OnTerminatingSignal(int signalNumber) {
     RemoveRegisteredPaths();
     // The default action ends the process as this signal would have: the
     // signal raised again stays blocked until the handler returns.
-    struct sigaction defaultAction {};
+    struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     sigaction(signalNumber, &defaultAction, nullptr);
@@ -118,12 +118,12 @@ void OnTerminatingSignal(int signalNumber) {
 }
 
 void InstallHandlers() noexcept {
-    struct sigaction ours {};
+    struct sigaction ours = {};
     ours.sa_handler = OnTerminatingSignal;
     sigemptyset(&ours.sa_mask);
     for (const int s : kSignals) sigaddset(&ours.sa_mask, s);  // one removal at a time in a thread
     for (const int s : kSignals) {
-        struct sigaction current {};
+        struct sigaction current = {};
         if (sigaction(s, nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) sigaction(s, &ours, nullptr);
     }

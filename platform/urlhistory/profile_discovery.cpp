@@ -69,7 +69,7 @@ public:
 
     void FirefoxRoot(const std::string& root) {
         const std::string iniPath = JoinPath(root, kProfilesIni);
-        struct stat info {};
+        struct stat info = {};
         if (!StatExisting(iniPath, info) || !FirstVisit(info)) return;
 
         std::string text;
@@ -98,7 +98,7 @@ public:
             m_result.failures.push_back({iniPath, "malformed profiles.ini: a StoreID that names no file, skipped"});
             return;
         }
-        struct stat info {};
+        struct stat info = {};
         if (!StatExisting(database, info) || !FirstVisit(info)) return;
 
         std::string error;
@@ -192,10 +192,10 @@ private:
     // file was looked for in every entry of a folder, so an entry that is no
     // folder at all is simply not a profile.
     void Database(const std::string& path, StoreFamily family, bool inListedFolder = false) {
-        struct stat info {};
+        struct stat info = {};
         if (inListedFolder) {
             const std::string folder = path.substr(0, path.rfind('/'));
-            struct stat folderInfo {};
+            struct stat folderInfo = {};
             if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
         }
         if (!StatExisting(path, info) || !FirstVisit(info)) return;

@@ -78,7 +78,7 @@ void RemoveLeftFolders(const std::string& parent) {
     const std::time_t now = std::time(nullptr);
     for (const auto& [name, namedAsBefore] : gone) {
         const UniqueFd folder(openat(parentFd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info {};
+        struct stat info = {};
         if (!folder.Valid() || fstat(folder.Get(), &info) != 0 || info.st_uid != geteuid()) continue;
         if (namedAsBefore && now - info.st_mtime < kOlderFolderIdle) continue;
         if (flock(folder.Get(), LOCK_EX | LOCK_NB) != 0) continue;
@@ -171,7 +171,7 @@ std::array<std::string, kFiles> SourcePaths(const std::string& database) {
 
 // The state of path, or false and an error text when it cannot be looked at.
 bool StateOf(const std::string& path, SourceState::File& state, std::string& error) {
-    struct stat info {};
+    struct stat info = {};
     state = SourceState::File{};
     if (stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) return true;
@@ -215,7 +215,7 @@ CopyOutcome CopyDatabase(const std::string& database, const std::string& destina
             error = i == 0 ? ErrnoText() : sources[i] + ": " + ErrnoText();
             return CopyOutcome::Failed;
         }
-        struct stat opened {};
+        struct stat opened = {};
         if (fstat(source.Get(), &opened) != 0) {
             error = ErrnoText();
             return CopyOutcome::Failed;

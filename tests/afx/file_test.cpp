@@ -113,7 +113,7 @@ TEST_F(AfxFile, CreatedFileIsWriteOnlyNotInheritedAndFollowsTheUmask) {
     ::umask(oldMask);
     ASSERT_TRUE(opened);
 
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_NE(::fcntl(file.m_hFile, F_GETFD) & FD_CLOEXEC, 0);

@@ -112,7 +112,7 @@ protected:
         return n < 0 ? std::string() : std::string(text, static_cast<std::size_t>(n));
     }
     static struct stat Status(const std::string& path) {
-        struct stat st {};
+        struct stat st = {};
         EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
         return st;
     }
@@ -140,7 +140,7 @@ TEST_F(AfxReplaceFile, TheTargetChangesOnlyWhenTheFileIsComplete) {
     }
     EXPECT_EQ(Content(), "new\r\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(stat(m_target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replacement keeps the target's permissions";
 }
@@ -202,7 +202,7 @@ TEST_F(AfxReplaceFile, ANewFileGetsTheUsualPermissions) {
         file.Close();
     }
     umask(mask);
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(stat(m_target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(st.st_size, 0);

@@ -260,7 +260,7 @@ struct FileIdentity {
 };
 
 FileIdentity StatusOf(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     return {st.st_ino, st.st_nlink, st.st_uid, static_cast<mode_t>(st.st_mode & 07777)};
 }
@@ -296,7 +296,7 @@ TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
         chmod("history.txt", c.fileMode);
         GiveTo(HistoryTxtIn(dir), TheUser());
         GiveTo(dir.Path(), TheUser());
-        struct stat before {};
+        struct stat before = {};
         ASSERT_EQ(stat("history.txt", &before), 0);
         ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
         const UserSave save{.rows = c.diskFull ? 2000 : 3, .diskFull = c.diskFull, .reason = c.reason};
@@ -304,7 +304,7 @@ TEST(ExportSaveFailure, AFolderThatAllowsNoNewFile) {
         chmod(dir.Path().c_str(), 0755);
 
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"history.txt"});
-        struct stat after {};
+        struct stat after = {};
         ASSERT_EQ(stat("history.txt", &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
         const std::string content = dir.Read("history.txt");
@@ -399,7 +399,7 @@ TEST(ExportSaveFailure, ALinkToAFifoLeavesTheFifoAlone) {
     ASSERT_EQ(symlink("pipe", "history.txt"), 0);
     const DialogRun run = RunDialog(ManyRows(3), [](DialogRun& r) { DoubleClickList(r, 0); });
     EXPECT_EQ(CheckFailedSave(run, dir.Path() + "/pipe", "is not a regular file", 3), 0);
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(lstat("pipe", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(lstat("history.txt", &st), 0);

@@ -51,7 +51,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
-    struct stat info {};
+    struct stat info = {};
     if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
         chmod(path.c_str(), 0700);  // a test may have made it unreadable or read-only
@@ -79,7 +79,7 @@ std::map<std::string, std::string> FilesBelow(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const std::string& name : EntriesOf(dir)) {
         const std::string path = dir + "/" + name;
-        struct stat info {};
+        struct stat info = {};
         if (lstat(path.c_str(), &info) != 0) continue;
         if (S_ISDIR(info.st_mode)) {
             for (auto& [sub, bytes] : FilesBelow(path)) files[name + "/" + sub] = std::move(bytes);

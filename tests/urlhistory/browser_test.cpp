@@ -268,7 +268,7 @@ TEST_F(UrlhistoryFirefox, VisitsInItsWriteAheadLogAreDeliveredWhileItRuns) {
 
     const std::vector<Record> records = AwaitWhileLocked(profile + "/places.sqlite", Records(FirefoxRecords()), 60s);
     EXPECT_EQ(Sorted(WithoutTimes(records)), Sorted(Records(FirefoxRecords())));
-    struct stat log {};
+    struct stat log = {};
     EXPECT_EQ(stat((profile + "/places.sqlite-wal").c_str(), &log), 0);
     EXPECT_GT(log.st_size, 0);
 

@@ -44,14 +44,13 @@ TEST_F(UrlhistoryFalkon, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     // second browser.
     ASSERT_TRUE(StartWithItsWindow(falkon, "falkon"));
     // date is in milliseconds.
-    ASSERT_TRUE(VisitInTurn(FalkonRecords(), 1ms, [&](const std::string& url) {
-        RunToEnd({falkon, "--current-tab", url});
-    }));
+    const auto visit = [&](const std::string& url) { RunToEnd({falkon, "--current-tab", url}); };
+    ASSERT_TRUE(VisitInTurn(FalkonRecords(), 1ms, visit));
 
     // While it runs: no lock, and no log beside the database.
     const std::string database = Profile() + "/browsedata.db";
     EXPECT_FALSE(fixture::HeldUnderExclusiveLock(database));
-    struct stat log {};
+    struct stat log = {};
     EXPECT_NE(stat((database + "-wal").c_str(), &log), 0);
     ExpectDelivered(FalkonRecords());
 

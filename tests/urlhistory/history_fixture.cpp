@@ -217,7 +217,7 @@ bool HeldUnderExclusiveLock(const std::string& path) {
     // SQLite's exclusive lock is a write lock on the "shared" byte range
     // just above its pending byte at 1 GiB.
     constexpr off_t kPendingByte = 0x40000000;
-    struct flock probe {};
+    struct flock probe = {};
     probe.l_type = F_RDLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = kPendingByte + 2;

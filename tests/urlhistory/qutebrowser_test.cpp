@@ -54,13 +54,12 @@ TEST_F(UrlhistoryQutebrowser, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     ASSERT_TRUE(AwaitRecord("about:blank", u"about:blank", m_started, 60s)) << "see " << Log();
     // atime is in whole seconds. A second qutebrowser hands each command to
     // the running one and exits.
-    ASSERT_TRUE(VisitInTurn(QutebrowserRecords(), 1000ms, [&](const std::string& url) {
-        RunToEnd({qutebrowser, ":open " + url});
-    }));
+    const auto visit = [&](const std::string& url) { RunToEnd({qutebrowser, ":open " + url}); };
+    ASSERT_TRUE(VisitInTurn(QutebrowserRecords(), 1000ms, visit));
 
     // While it runs: no lock, and the visits are in its write-ahead log.
     EXPECT_FALSE(fixture::HeldUnderExclusiveLock(History()));
-    struct stat log {};
+    struct stat log = {};
     EXPECT_EQ(stat((History() + "-wal").c_str(), &log), 0);
     EXPECT_GT(log.st_size, 0);
     ExpectDelivered(QutebrowserRecords());

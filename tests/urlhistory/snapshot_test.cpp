@@ -156,7 +156,7 @@ TEST_P(UrlhistoryLockedStore, IsReadWithoutTouchingTheBrowsersFiles) {
     LockHolder browser(database, lockCase.sql);
     ASSERT_TRUE(browser.Ready());
     ASSERT_TRUE(fixture::HeldUnderExclusiveLock(database));
-    struct stat companion {};
+    struct stat companion = {};
     ASSERT_EQ(stat((database + lockCase.companion).c_str(), &companion), 0);
     if (lockCase.companionHasData) {
         EXPECT_GT(companion.st_size, 0);
@@ -228,7 +228,7 @@ TEST(UrlhistorySnapshot, CopiesArePrivateAndGoWithTheEnumerator) {
     const std::vector<std::string> entries = fixture::EntriesOf(scratch.TempDir());
     ASSERT_EQ(entries.size(), 1u);
     const std::string folder = scratch.TempDir() + "/" + entries[0];
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -328,7 +328,7 @@ TEST(UrlhistorySnapshot, DatabasesLongerThanTheirHeaderSaysAreRead) {
         const std::string path = scratch.InHome(kChromiumProfile) + "/History";
         fixture::WriteStore(Browser::Chromium, path, rows);
         lengthen(path);
-        struct stat info {};
+        struct stat info = {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         ASSERT_GT(info.st_size, 16 << 20) << "longer than its pages";
 

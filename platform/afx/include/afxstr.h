@@ -69,15 +69,9 @@ public:
     CString Mid(int nFirst, int nCount = -1) const;
     CString Right(int nCount) const;
 
-    friend bool operator==(const CString& a, const CString& b) noexcept {
-        return a.View() == b.View();
-    }
-    friend bool operator==(const CString& a, LPCSTR b) noexcept {
-        return a.Compare(b) == 0;
-    }
-    friend bool operator<(const CString& a, const CString& b) noexcept {
-        return a.View() < b.View();
-    }
+    friend bool operator==(const CString& a, const CString& b) noexcept;
+    friend bool operator==(const CString& a, LPCSTR b) noexcept;
+    friend bool operator<(const CString& a, const CString& b) noexcept;
 
     // The number of UTF-8 bytes that a UTF-16 text of `units` code units
     // becomes (see operator=(LPCWSTR)); used to size buffers once.
@@ -105,3 +99,13 @@ private:
 
     char* m_pchData;
 };
+
+inline bool operator==(const CString& a, const CString& b) noexcept {
+    return a.View() == b.View();
+}
+inline bool operator==(const CString& a, LPCSTR b) noexcept {
+    return a.Compare(b) == 0;
+}
+inline bool operator<(const CString& a, const CString& b) noexcept {
+    return a.View() < b.View();
+}

@@ -141,7 +141,9 @@ protected:                                        \
         using TheBaseClass = baseClass;                 \
         static constexpr AFX_MSGMAP_ENTRY messageEntries[] = {
 #define END_MESSAGE_MAP()                                                                            \
-    { 0, 0, 0, 0, nullptr }                                                                          \
+    AFX_MSGMAP_ENTRY {                                                                               \
+        0, 0, 0, 0, nullptr                                                                          \
+    }                                                                                                \
     }                                                                                                \
     ;                                                                                                \
     static constexpr AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &messageEntries[0]}; \

@@ -170,8 +170,8 @@ void ListModel::ScheduleFlush() {
     }
     m_flushScheduled = true;
     // Dropped with the model if it goes first.
-    QMetaObject::invokeMethod(
-        this, [this] { Flush(); }, Qt::QueuedConnection);
+    const auto flush = [this] { Flush(); };
+    QMetaObject::invokeMethod(this, flush, Qt::QueuedConnection);
 }
 
 int ListModel::SourceRowCount() const {
