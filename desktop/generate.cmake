@@ -16,6 +16,10 @@ facts(VELMORA_VERSION version)
 facts(VELMORA_COPYRIGHT string LegalCopyright)
 facts(VELMORA_MAN_ROOTS roots-man)
 
+# AppStream names the developer by the reverse domain that the application
+# id starts with.
+string(REGEX REPLACE "\\.[^.]+$" "" VELMORA_DEVELOPER_ID "${VELMORA_APP_ID}")
+
 configure_file(${SOURCE_DIR}/${VELMORA_APP_ID}.metainfo.xml.in ${OUTPUT_DIR}/${VELMORA_APP_ID}.metainfo.xml @ONLY)
 configure_file(${SOURCE_DIR}/velmora.1.in ${OUTPUT_DIR}/velmora.1 @ONLY)
 configure_file(${SOURCE_DIR}/copyright.in ${OUTPUT_DIR}/copyright @ONLY)
