@@ -17,9 +17,11 @@ SOCKET = "wayland-velmora-test"
 
 
 def requests(log_path):
-    """The requests weston received, as (client, object, request, arguments)."""
+    """The requests weston received, as (client, object, request, arguments).
+    Weston 10 logs `client 0x... rq xdg_toplevel@15.set_title("...")`; later
+    releases name the client's process too: `client 0x... (PID n) rq ...`."""
     with open(log_path, encoding="utf-8", errors="replace") as f:
-        return re.findall(r"client (\S+) rq (\S+)\.(\w+)\((.*)\)\s*$", f.read(), re.MULTILINE)
+        return re.findall(r"client (\S+)(?: \(PID \d+\))? rq (\S+)\.(\w+)\((.*)\)\s*$", f.read(), re.MULTILINE)
 
 
 def toplevel_string(received, request, toplevel):
