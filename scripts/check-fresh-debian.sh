@@ -13,12 +13,13 @@
 #                      kept between checks (default build/fresh-debian-cache)
 #     --fresh-base     make the release's base root anew with debootstrap
 #     --workdir DIR    where the roots are made (default build/fresh-debian)
+#     --keep           keep a root whose check passed (one that failed is
+#                      always kept, for a look inside)
 # Run as root. The packages come from the mirror of this machine's own apt
 # sources. A check takes some minutes per release, most of it installing
 # packages and building; the base root and the packages downloaded once are
-# reused by the next check. Each root is made anew from its base and kept
-# afterwards for a look inside (WORKDIR/RELEASE); everything mounted into it
-# is unmounted when the check ends.
+# reused by the next check. Each root (WORKDIR/RELEASE) is made anew from
+# its base; everything mounted into it is unmounted when the check ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout="$PWD"
@@ -27,6 +28,7 @@ fuzz=false
 cache="$checkout/build/fresh-debian-cache"
 workdir="$checkout/build/fresh-debian"
 fresh_base=false
+keep=false
 releases=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,8 +37,9 @@ while [ $# -gt 0 ]; do
     --cache) cache="$2"; shift 2 ;;
     --workdir) workdir="$2"; shift 2 ;;
     --fresh-base) fresh_base=true; shift ;;
+    --keep) keep=true; shift ;;
     bookworm | trixie) releases+=("$1"); shift ;;
-    *) echo "usage: $0 [--as root|user] [--fuzz] [--cache DIR] [--workdir DIR] [--fresh-base] [bookworm] [trixie]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--as root|user] [--fuzz] [--cache DIR] [--workdir DIR] [--fresh-base] [--keep] [bookworm] [trixie]" >&2; exit 2 ;;
   esac
 done
 [ ${#releases[@]} -gt 0 ] || releases=(bookworm trixie)
@@ -144,6 +147,7 @@ check_release() {
   echo "$release: picture of the window: $target$home/velmora/build/sample/velmora.png" >&2
   timed "scripts/test.sh" scripts/test.sh
   unmount_all
+  $keep || remove_root "$target"
   echo "$release: both commands passed in a minimal root, as $as: $(($(date +%s) - begin)) s in all" >&2
 }
 
