@@ -46,7 +46,7 @@ done
 case "$as" in root | user) ;; *) echo "$0: --as takes root or user" >&2; exit 2 ;; esac
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "$0: needs root (debootstrap, chroot and mounts)" >&2
+  echo "$0: needs root (debootstrap, mounts and pivot_root)" >&2
   exit 2
 fi
 command -v debootstrap >/dev/null || { echo "$0: needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
@@ -112,7 +112,18 @@ check_release() {
   cp /etc/resolv.conf "$target/etc/resolv.conf"
 
   local home=/root user=root runas=()
-  inside() { chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+  # A command runs in the root as the root of a mount namespace of its own
+  # (pivot_root), not in a chroot: the kernel refuses user namespaces, and
+  # so the browsers' sandboxes, to a process in a chroot.
+  inside() {
+    unshare --mount --fork -- bash -c '
+      set -e
+      mount --make-rprivate /
+      cd "$1" && mkdir -p .host && pivot_root . .host && cd /
+      umount -l /.host && rmdir /.host
+      shift
+      exec /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"' inside "$target" "$@"
+  }
   inside apt-get update -q
   local setup=(git ca-certificates)
   [ "$as" = user ] && setup+=(sudo)
