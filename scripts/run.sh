@@ -39,10 +39,11 @@ if $sample; then
   export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
     XDG_CACHE_HOME="$scratch/home/.cache" XDG_STATE_HOME="$scratch/home/.local/state"
   cd "$scratch"
-  echo "Sample history in $HOME; a double-click saves $scratch/history.txt." >&2
+  echo "Sample history in $HOME." >&2
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "A double-click on the list saves $PWD/history.txt." >&2
   exec "$velmora"
 fi
 if ! $sample; then
