@@ -165,6 +165,10 @@ std::string KonquerorHistoryBytes(const std::vector<Row>& rows) {
     return KonquerorHistoryFile(data.toStdString());
 }
 
+std::uint32_t KonquerorChecksum(const std::string& entries) {
+    return Crc32Of(QByteArray::fromStdString(entries));
+}
+
 std::string KonquerorHistoryFile(const std::string& entries) {
     const QByteArray data = QByteArray::fromStdString(entries);
     QByteArray file;
