@@ -146,8 +146,7 @@ QDateTime LocalDateTime(UnixMicros t) {
     std::tm local{};
     localtime_r(&seconds, &local);
     return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                     QTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(t / 1000 % 1000)),
-                     Qt::LocalTime);
+                     QTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(t / 1000 % 1000)));
 }
 
 }  // namespace
@@ -164,6 +163,10 @@ std::string KonquerorHistoryBytes(const std::vector<Row>& rows) {
         }
     }
     return KonquerorHistoryFile(data.toStdString());
+}
+
+std::uint32_t KonquerorChecksum(const std::string& entries) {
+    return Crc32Of(QByteArray::fromStdString(entries));
 }
 
 std::string KonquerorHistoryFile(const std::string& entries) {

@@ -66,6 +66,8 @@ std::string KonquerorHistoryBytes(const std::vector<Row>& rows);
 // The bytes of a Konqueror history file around entries, the entries' own
 // bytes as a Qt data stream: its version, the checksum, the data.
 std::string KonquerorHistoryFile(const std::string& entries);
+// The CRC-32 of zlib that a Konqueror history file holds of its entries.
+std::uint32_t KonquerorChecksum(const std::string& entries);
 // Adds Firefox rows that stay only in places.sqlite-wal, as a running Firefox
 // leaves them.
 void AddFirefoxRowsToWalOnly(const std::string& path, const std::vector<Row>& rows);

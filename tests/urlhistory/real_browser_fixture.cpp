@@ -212,9 +212,15 @@ std::vector<Record> RealBrowserTest::AwaitWhileLocked(const std::string& databas
 bool RealBrowserTest::VisitInTurn(const std::vector<ExpectedRecord>& table, std::chrono::milliseconds clockResolution,
                                   const std::function<void(const std::string& url)>& open) {
     const ULONGLONG tick = static_cast<ULONGLONG>(clockResolution.count()) * 10'000;
+    const auto recordOf = [&](const std::string& page) {
+        return std::find_if(table.begin(), table.end(),
+                            [&](const ExpectedRecord& record) { return record.page == page; });
+    };
     for (const std::string& path : VisitSequence()) {
-        const auto expected = std::find_if(
-            table.begin(), table.end(), [&](const ExpectedRecord& record) { return record.page == LandingPage(path); });
+        // The record of the page where the visit lands or, for a browser
+        // that keeps a redirect under the URL it was asked for, of that one.
+        auto expected = recordOf(LandingPage(path));
+        if (expected == table.end()) expected = recordOf(path);
         if (expected == table.end()) {
             ADD_FAILURE() << "the expected records lack " << LandingPage(path);
             return false;
@@ -222,7 +228,7 @@ bool RealBrowserTest::VisitInTurn(const std::vector<ExpectedRecord>& table, std:
         std::this_thread::sleep_for(std::chrono::microseconds((tick - FileTimeNow() % tick) / 10 + 1));
         const ULONGLONG since = FileTimeNow() / tick * tick;
         open(Url(path));
-        if (!AwaitRecord(Url(LandingPage(path)), expected->title, since, 60s)) return false;
+        if (!AwaitRecord(Url(expected->page), expected->title, since, 60s)) return false;
     }
     return true;
 }

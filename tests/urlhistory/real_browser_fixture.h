@@ -117,7 +117,8 @@ protected:
     // Visits VisitSequence() one page at a time through open(url): before
     // each visit it waits for the browser's clock (of the given resolution)
     // to tick, and after it, until the service delivers the page where the
-    // visit lands, with its title from table, last visited at or after the
+    // visit lands (or, when table has no record of that page, the page
+    // visited), with its title from table, last visited at or after the
     // visit's start. So every visit has a time of its own and is stored
     // before the next begins. False (with a failure) when a visit did not
     // arrive in time.

@@ -123,6 +123,18 @@ bool BrowserWindow::AwaitShown() {
     return Run({"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_browser), "--class", m_class});
 }
 
+// xdotool matches one pattern, against the title here (its window class is
+// the browser's anyway: the search is among the browser's windows).
+bool BrowserWindow::AwaitShown(const std::string& titlePattern) {
+    return Run({"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_browser), "--name", titlePattern});
+}
+
+bool BrowserWindow::Shows(const std::string& titlePattern) const {
+    const std::vector<std::string> command = {
+        m_xdotool, "search", "--onlyvisible", "--pid", std::to_string(m_browser), "--name", titlePattern};
+    return ChildProcess(command, m_env, m_logPath).Wait(60s) == std::optional<int>(0);
+}
+
 bool BrowserWindow::Focus() {
     return Run({"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_browser), "--class", m_class,
                 "windowfocus", "--sync"});

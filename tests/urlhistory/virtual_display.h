@@ -45,6 +45,11 @@ public:
 
     // Waits until the window shows.
     bool AwaitShown();
+    // Waits until a window of the browser whose title matches the pattern
+    // (an extended regular expression, as xdotool takes it) shows.
+    bool AwaitShown(const std::string& titlePattern);
+    // True when such a window shows now; it waits for none and fails no test.
+    bool Shows(const std::string& titlePattern) const;
     // Presses each key combination in turn ("ctrl+l", "Return").
     bool Press(const std::vector<std::string>& keys);
     // Types ASCII text.

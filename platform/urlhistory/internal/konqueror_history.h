@@ -2,7 +2,9 @@
 // stream (big-endian): a format version, the CRC-32 of the data, and the
 // data, a stream of entries of URL, typed URL, title, visit count and the
 // first and last visit, both in local time with no zone stored (UTC and
-// offsets from UTC, which QDateTime may also hold, are read too).
+// offsets from UTC, which QDateTime may also hold, are read too). Konqueror
+// 22.12 (Qt 5.15) and 25.04 (Qt 6.8) write the same bytes; the lengths are
+// read by Qt 6.7's rule, which also takes 0xFFFFFFFE and a qint64.
 #pragma once
 
 #include "memory_store.h"
