@@ -42,7 +42,7 @@ protected:
 
     // The list with the keyboard focus, in the active window, as after a click.
     static void FocusList(QTableView* list) {
-        QApplication::setActiveWindow(list->window());
+        list->window()->activateWindow();
         list->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
         ASSERT_TRUE(list->hasFocus());
