@@ -210,7 +210,12 @@ BOOL CReplaceFile::OpenNew(const std::string& folder, mode_t mode, int targetFd,
     const std::string path = static_cast<LPCTSTR>(m_strTarget);
     const std::string name = path.substr(path.rfind('/') + 1);
     std::string temporary = Join(folder, "." + name + ".XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = -1;
+    {
+        const base::SignalsHeldBack heldBack;  // until the new file is registered
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0) m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
+    }
     if (fd < 0) {
         const int error = errno;
         if (targetFd >= 0 && (error == EACCES || error == EPERM)) return OpenInPlace(targetFd);
@@ -219,7 +224,6 @@ BOOL CReplaceFile::OpenNew(const std::string& folder, mode_t mode, int targetFd,
     }
     if (targetFd >= 0) ::close(targetFd);
     m_strTemporary = temporary.c_str();
-    m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
     ::fchmod(fd, mode);
     Attach(fd, m_strTarget, true);  // flushed by Close
     return TRUE;

@@ -631,6 +631,27 @@ TEST_F(AfxReplaceFile, ASignalDuringTheSaveRemovesTheNewFileAndEndsTheProcessByI
     }
 }
 
+// A signal that comes the moment the new file is made, before anything
+// registered it (the first save of a process), still removes it.
+TEST_F(AfxReplaceFile, ASignalAsTheNewFileIsMadeRemovesIt) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        WriteTarget("old");
+        const pid_t child = fork();
+        if (child == 0) {
+            g_afterMkostemp = [signalNumber](const char*) { raise(signalNumber); };
+            CReplaceFile file;
+            file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite);
+            _exit(3);  // the signal, delivered once the file is registered, ends the child here
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
+        EXPECT_EQ(Content(), "old");
+    }
+}
+
 // A signal the process ignores (as under nohup) stays ignored.
 TEST_F(AfxReplaceFile, AnIgnoredSignalStaysIgnoredDuringTheSave) {
     WriteTarget("old");
