@@ -1,13 +1,13 @@
 #include "qt_startup.h"
 
 #include "program_name.h"
+#include "stderr_line.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,8 +23,7 @@ std::string g_programName;
 char* g_argv[] = {nullptr, nullptr};
 
 [[noreturn]] void ExitWithoutWindow(const std::string& reason) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", base::ProgramName().c_str(), reason.c_str());
-    std::fflush(stderr);
+    base::WriteStderrLine({"cannot open a window: ", reason});
     // Nothing of Qt's half-made state may run its destructors.
     std::_Exit(1);
 }
@@ -123,7 +122,7 @@ std::unique_ptr<QApplication> StartQt() {
         if (previous != nullptr) {
             previous(message.type, context, message.text);
         } else {
-            std::fprintf(stderr, "%s\n", qPrintable(message.text));
+            base::WriteStderrLine({message.text.toStdString()});
         }
     }
 
