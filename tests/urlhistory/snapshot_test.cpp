@@ -425,3 +425,35 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCountCase{"LogWithoutALogsMagicNumber", SpoiledBehindAPlausibleHeader(),
                       "its -wal is no log of a database of 4096-byte pages", "1", 0, LogOfPagesOf(4096, 0x12345678)}),
     fixture::CaseName());
+
+namespace {
+
+// Under a limit on file sizes (ulimit -f; SIGXFSZ ignored, as the process
+// entry has it), a store whose copy would pass the limit is skipped with its
+// line, its part-written copy removed, and the others are delivered.
+TEST(UrlhistorySnapshot, AStoreLargerThanTheFileSizeLimitIsSkippedAndLeavesNoCopy) {
+    fixture::ScratchHome scratch;
+    std::vector<Row> many;
+    for (int i = 1; i <= 20000; ++i) many.push_back({i, "https://big.example/" + std::to_string(i), "Big", kT + i});
+    const std::string big = scratch.InHome(".config/chromium/Default/History");
+    fixture::WriteStore(Browser::Chromium, big, many);
+    fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Profile 1/History"),
+                        {{1, "https://small.example/", "Small", kT}});
+    struct stat info = {};
+    ASSERT_EQ(stat(big.c_str(), &info), 0);
+    constexpr rlim_t kLimit = 512 * 1024;
+    ASSERT_GT(info.st_size, static_cast<off_t>(kLimit));
+
+    fixture::Enumeration result;
+    {
+        const fixture::FileSizeLimit limit(kLimit);
+        result = fixture::EnumerateHistory();
+    }
+    EXPECT_EQ(result.records, (std::vector<Record>{{u"https://small.example/", u"Small", Ticks(kT)}}));
+    ASSERT_EQ(result.stderrLines.size(), 1u) << testing::PrintToString(result.stderrLines);
+    EXPECT_NE(result.stderrLines[0].find("skipped history file " + big + ": "), std::string::npos);
+    EXPECT_NE(result.stderrLines[0].find("File too large"), std::string::npos) << result.stderrLines[0];
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+}
+
+}  // namespace

@@ -2,10 +2,32 @@
 #include "headless_driver.h"
 #include "windows.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// Writes 1 MiB to path and says how the write ended.
+void WriteAMebibyte(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::vector<char> bytes(1 << 20, 'x');
+    std::size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    std::printf("write: %s\n", done == bytes.size() ? "whole" : std::strerror(errno));
+}
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int showCommand) {
+    constexpr std::string_view kWrite = "write ";
+    if (std::string_view(commandLine).starts_with(kWrite)) WriteAMebibyte(commandLine + kWrite.size());
     std::printf("command line [%s]\n", commandLine);
     std::printf("instance is the module: %d\n", instance != nullptr && instance == GetModuleHandleA(nullptr));
     std::printf("previous instance: %d\n", prevInstance != nullptr);
