@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -60,6 +63,25 @@ bool DisplayServerMissing() {
     return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
 }
 
+// Where no session bus is there (DBUS_SESSION_BUS_ADDRESS unset, and no
+// socket of this user's at $XDG_RUNTIME_DIR/bus, where D-Bus looks next),
+// D-Bus would autolaunch one for Qt's first connection: a dbus-daemon that
+// outlives the program, and its address written under ~/.dbus. An address
+// that refuses at once leaves Qt without a bus, as the session is.
+void KeepDbusFromLaunchingABus() {
+    if (IsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return;
+    }
+    if (IsSet("XDG_RUNTIME_DIR")) {
+        const std::string userBus = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus";
+        struct stat info = {};
+        if (stat(userBus.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid()) {
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);  // not a socket: connecting fails
+}
+
 // While QApplication is being made, Qt's messages are held back: if its
 // platform plugin fails, Qt reports a few lines and aborts; we print one line
 // and exit instead. If it starts, the held messages go out as usual.
@@ -104,6 +126,8 @@ std::unique_ptr<QApplication> StartQt() {
     // and collation do not follow LANG, and Qt, whose 8-bit conversions are
     // UTF-8 in any locale, does not need it.
     const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
+
+    KeepDbusFromLaunchingABus();
 
     std::vector<HeldMessage> held;
     g_heldMessages = &held;
