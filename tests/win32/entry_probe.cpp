@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,23 @@ void WriteAMebibyte(const char* path) {
     std::printf("write: %s\n", done == bytes.size() ? "whole" : std::strerror(errno));
 }
 
+// Asks operator new for more memory than the process may have (1 GiB) and
+// says how that ended.
+void AllocateAGibibyte() {
+    try {
+        auto* bytes = new char[std::size_t{1} << 30];
+        bytes[0] = 1;
+        std::printf("new: allocated\n");
+        delete[] bytes;
+    } catch (const std::bad_alloc&) {
+        std::printf("new: std::bad_alloc\n");
+    }
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int showCommand) {
     constexpr std::string_view kWrite = "write ";
     if (std::string_view(commandLine).starts_with(kWrite)) WriteAMebibyte(commandLine + kWrite.size());
+    if (std::string_view(commandLine) == "allocate") AllocateAGibibyte();
     std::printf("command line [%s]\n", commandLine);
     std::printf("instance is the module: %d\n", instance != nullptr && instance == GetModuleHandleA(nullptr));
     std::printf("previous instance: %d\n", prevInstance != nullptr);

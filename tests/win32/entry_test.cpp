@@ -59,6 +59,14 @@ TEST(Win32Entry, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
     EXPECT_NE(run.output.find("write: File too large\n"), std::string::npos) << run.output;
 }
 
+// Memory running out throws std::bad_alloc for the framework to report,
+// whatever allocator the program links: nothing aborts.
+TEST(Win32Entry, AnAllocationPastTheMemoryLimitThrowsAndTheProgramGoesOn) {
+    const ProbeRun run = RunProbe("allocate", "ulimit -v 300000; ");  // 300 MB of address space
+    EXPECT_EQ(run.status, 7) << run.output;
+    EXPECT_NE(run.output.find("new: std::bad_alloc\n"), std::string::npos) << run.output;
+}
+
 // A German locale writes 1.5 as "1,5": the probe must not.
 TEST(Win32Entry, TheUsersLocaleDoesNotReachFormatting) {
     constexpr char kGerman[] = "de_DE.UTF-8";
