@@ -11,9 +11,14 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace display::qt {
@@ -82,6 +87,44 @@ void KeepDbusFromLaunchingABus() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);  // not a socket: connecting fails
 }
 
+// The threads Qt starts for a window and waits on: its display connection's
+// reader, its D-Bus connection, a thread of the pool it paints large areas
+// with, and one to spare. Qt waits forever for work it gave a pool whose
+// thread could not start.
+constexpr std::size_t kThreadsQtNeeds = 8;
+
+// Whether kThreadsQtNeeds more threads can run at once now: they are
+// started, each held until all have started, and ended. False when the
+// user's limit on processes (ulimit -u) leaves fewer.
+bool ThreadsQtNeedsCanStart() {
+    std::mutex lock;
+    std::condition_variable releasedChanged;
+    bool released = false;
+    const auto held = [&] {
+        std::unique_lock guard(lock);
+        releasedChanged.wait(guard, [&] { return released; });
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(kThreadsQtNeeds);
+    bool allStarted = true;
+    try {
+        while (threads.size() < kThreadsQtNeeds) {
+            threads.emplace_back(held);
+        }
+    } catch (const std::system_error&) {
+        allStarted = false;
+    }
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+    }
+    releasedChanged.notify_all();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return allStarted;
+}
+
 // While QApplication is being made, Qt's messages are held back: if its
 // platform plugin fails, Qt reports a few lines and aborts; we print one line
 // and exit instead. If it starts, the held messages go out as usual.
@@ -128,6 +171,9 @@ std::unique_ptr<QApplication> StartQt() {
     const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
 
     KeepDbusFromLaunchingABus();
+    if (!ThreadsQtNeedsCanStart()) {
+        ExitWithoutWindow("too few threads left to start one (the limit on processes, ulimit -u, is reached)");
+    }
 
     std::vector<HeldMessage> held;
     g_heldMessages = &held;
