@@ -62,6 +62,9 @@ TEST(Win32Entry, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
 // Memory running out throws std::bad_alloc for the framework to report,
 // whatever allocator the program links: nothing aborts.
 TEST(Win32Entry, AnAllocationPastTheMemoryLimitThrowsAndTheProgramGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot start under a limit on the address space (its shadow memory)";
+#endif
     const ProbeRun run = RunProbe("allocate", "ulimit -v 300000; ");  // 300 MB of address space
     EXPECT_EQ(run.status, 7) << run.output;
     EXPECT_NE(run.output.find("new: std::bad_alloc\n"), std::string::npos) << run.output;
