@@ -27,6 +27,9 @@ test_packages=(
   # headless backend, a window manager for the framed screenshot, the icon
   # theme that the installed icons belong to, X tools
   dbus at-spi2-core python3-pyatspi weston metacity hicolor-icon-theme xdotool
+  # dbus-launch, through which D-Bus autolaunches a bus where a session has
+  # none: the check that velmora does not start one
+  dbus-x11
   # clang and its run-time libraries (sanitizers, fuzzing), the release's
   # own version of each
   clang libclang-rt-dev

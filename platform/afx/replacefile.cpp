@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,28 @@ std::string Absolute(std::string_view path) {
 
 std::string Join(const std::string& folder, std::string_view name) {
     return (folder == "/" ? "" : folder) + "/" + std::string(name);
+}
+
+// Gives the file `to` the access ACL of the file `from`, as the kernel keeps
+// it (the extended attribute system.posix_acl_access; setting it also sets
+// the group bits of the mode to the ACL's mask). True when `from` has none
+// (or its file system has no ACLs) or it was copied; false when `from` has
+// one that `to` could not be given.
+bool CopyAccessAcl(int from, int to) {
+    constexpr const char* kAccessAcl = "system.posix_acl_access";
+    std::vector<char> acl;
+    for (;;) {
+        const ssize_t size = ::fgetxattr(from, kAccessAcl, nullptr, 0);
+        if (size < 0) return errno == ENODATA || errno == ENOTSUP;
+        acl.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(from, kAccessAcl, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return errno == ENODATA || errno == ENOTSUP;  // ERANGE: it grew meanwhile
+    }
+    return ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0;
 }
 
 // A link that this user or the system made leads where they meant it to.
@@ -210,17 +234,29 @@ BOOL CReplaceFile::OpenNew(const std::string& folder, mode_t mode, int targetFd,
     const std::string path = static_cast<LPCTSTR>(m_strTarget);
     const std::string name = path.substr(path.rfind('/') + 1);
     std::string temporary = Join(folder, "." + name + ".XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = -1;
+    {
+        const base::SignalsHeldBack heldBack;  // until the new file is registered
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0) m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
+    }
     if (fd < 0) {
         const int error = errno;
         if (targetFd >= 0 && (error == EACCES || error == EPERM)) return OpenInPlace(targetFd);
         if (targetFd >= 0) ::close(targetFd);
         return Fail(pError, error, m_strTarget);
     }
-    if (targetFd >= 0) ::close(targetFd);
     m_strTemporary = temporary.c_str();
-    m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
     ::fchmod(fd, mode);
+    // The new file takes the target's ACL, which its mode alone would drop
+    // (the group bits are the ACL's mask); where it cannot, the target is
+    // rewritten in place, which keeps it.
+    if (targetFd >= 0 && !CopyAccessAcl(targetFd, fd)) {
+        ::close(fd);
+        RemoveTemporary();
+        return OpenInPlace(targetFd);
+    }
+    if (targetFd >= 0) ::close(targetFd);
     Attach(fd, m_strTarget, true);  // flushed by Close
     return TRUE;
 }

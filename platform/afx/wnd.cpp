@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,10 @@ void AfxReportCurrentException() noexcept {
         } catch (CException* e) {
             text = e->GetErrorText();
             e->Delete();
+        } catch (const std::bad_alloc&) {  // what the framework's memory exception says
+            text = AFX_OUT_OF_MEMORY_TEXT;
+        } catch (const std::length_error&) {  // a string or array past the largest size
+            text = AFX_OUT_OF_MEMORY_TEXT;
         } catch (const std::exception& e) {  // _com_error among them
             text = e.what();
         } catch (...) {

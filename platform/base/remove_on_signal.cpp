@@ -129,13 +129,29 @@ void InstallHandlers() noexcept {
     }
 }
 
+void InstallHandlersOnce() noexcept {
+    static const bool installed = (InstallHandlers(), true);
+    (void)installed;
+}
+
 }  // namespace
 
 // ---- Registrations -------------------------------------------------------------
 
+SignalsHeldBack::SignalsHeldBack() noexcept {
+    InstallHandlersOnce();
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int s : kSignals) sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+}
+
+SignalsHeldBack::~SignalsHeldBack() {
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
 RemovedOnSignal::RemovedOnSignal(const char* path, Kind kind) noexcept {
-    static const bool installed = (InstallHandlers(), true);
-    (void)installed;
+    InstallHandlersOnce();
     const std::size_t length = std::strlen(path);
     if (length >= PATH_MAX) return;
     for (int i = 0; i < kSlots; ++i) {

@@ -4,7 +4,7 @@
 
 #include "allocation_fault_hook.h"
 #include "com_testing.h"
-#include "program_name.h"
+#include "stderr_line.h"
 
 #include <algorithm>
 #include <array>
@@ -75,12 +75,12 @@ void ReportUnregisteredClass(REFCLSID clsid) noexcept {
     std::lock_guard guard(lock);
     if (std::find(reported.begin(), reported.begin() + count, clsid) != reported.begin() + count) return;
     if (count < reported.size()) reported[count++] = clsid;
-    std::fprintf(stderr,
-                 "%s: no class is registered for {%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}: "
-                 "the library that provides it is not linked into this program\n",
-                 base::ProgramName().c_str(), static_cast<unsigned>(clsid.Data1), clsid.Data2, clsid.Data3,
-                 clsid.Data4[0], clsid.Data4[1], clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5],
-                 clsid.Data4[6], clsid.Data4[7]);
+    char name[40];
+    std::snprintf(name, sizeof name, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(clsid.Data1), clsid.Data2, clsid.Data3, clsid.Data4[0], clsid.Data4[1],
+                  clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5], clsid.Data4[6], clsid.Data4[7]);
+    base::WriteStderrLine(
+        {"no class is registered for ", name, ": the library that provides it is not linked into this program"});
 }
 
 }  // namespace

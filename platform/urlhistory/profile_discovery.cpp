@@ -99,7 +99,7 @@ public:
             return;
         }
         struct stat info = {};
-        if (!StatExisting(database, info) || !FirstVisit(info)) return;
+        if (!StatExisting(database, info) || !FirstVisit(info) || !RegularFile(database, info)) return;
 
         std::string error;
         if (!HasSqliteHeader(database, error) || !SizeFitsSqliteHeader(database, error)) {
@@ -198,12 +198,16 @@ private:
             struct stat folderInfo = {};
             if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
         }
-        if (!StatExisting(path, info) || !FirstVisit(info)) return;
-        if (!S_ISREG(info.st_mode)) {
-            m_result.failures.push_back({path, "not a regular file"});
-            return;
-        }
+        if (!StatExisting(path, info) || !FirstVisit(info) || !RegularFile(path, info)) return;
         m_result.stores.push_back({path, family});
+    }
+
+    // True when the database at path is a regular file; else a FIFO, a
+    // socket or a device is recorded as a failure, never opened.
+    bool RegularFile(const std::string& path, const struct stat& info) {
+        if (S_ISREG(info.st_mode)) return true;
+        m_result.failures.push_back({path, "not a regular file"});
+        return false;
     }
 
     // True when path exists. A path that exists but cannot be looked at is

@@ -89,14 +89,21 @@ CopyRead ReadProfileGroup(const std::string& copyPath, ProfileGroup& group, std:
             rc = SQLITE_DONE;
             break;
         }
+        // The type first: reading a value as text converts it, and its type
+        // is then the text's.
+        const bool isText = sqlite3_column_type(rows.get(), 1) == SQLITE_TEXT;
+        const std::string profile = "the profile with id " + std::to_string(sqlite3_column_int64(rows.get(), 0));
+        if (!isText) {
+            group.problems.push_back(profile + " has a path that is not text, skipped");
+            continue;
+        }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1));
         const std::string_view path(text == nullptr ? "" : text,
                                     static_cast<std::size_t>(sqlite3_column_bytes(rows.get(), 1)));
-        if (sqlite3_column_type(rows.get(), 1) == SQLITE_TEXT && StaysInsideTheRoot(path)) {
+        if (StaysInsideTheRoot(path)) {
             group.paths.emplace_back(path);
         } else {
-            group.problems.push_back("the profile with id " + std::to_string(sqlite3_column_int64(rows.get(), 0)) +
-                                     " has a path that is absolute or leaves the folder, skipped");
+            group.problems.push_back(profile + " has a path that is absolute or leaves the folder, skipped");
         }
     }
     if (rc != SQLITE_DONE) return failed(rc);

@@ -118,11 +118,14 @@ PrivateTempDir PrivateTempDir::Create(std::string& error) {
 
     std::string pattern = parent + '/' + FolderPrefix() + std::to_string(getpid()) + "-XXXXXX";
     PrivateTempDir dir;
-    if (mkdtemp(pattern.data()) == nullptr) {  // mkdtemp makes it with mode 0700
-        error = "cannot create a private folder in " + parent + ": " + ErrnoText();
-        return dir;
+    {
+        const base::SignalsHeldBack heldBack;      // until the folder is registered
+        if (mkdtemp(pattern.data()) == nullptr) {  // mkdtemp makes it with mode 0700
+            error = "cannot create a private folder in " + parent + ": " + ErrnoText();
+            return dir;
+        }
+        dir.m_removedOnSignal = base::RemovedOnSignal(pattern.c_str(), base::RemovedOnSignal::Kind::Folder);
     }
-    dir.m_removedOnSignal = base::RemovedOnSignal(pattern.c_str(), base::RemovedOnSignal::Kind::Folder);
     // Without the lock (a file system without flock), the process id alone
     // keeps the folder from other runs.
     dir.m_lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

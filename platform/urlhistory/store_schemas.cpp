@@ -43,9 +43,14 @@ constexpr TimeRanges kFirefoxTimeRanges{
 // CROSS JOIN keeps the URLs the outer loop, in rowid order, so that a URL's
 // visits are grouped as they come: SQLite may otherwise walk the visits and
 // group them in a temporary tree on disk.
-#define CHROMIUM_URLS_OF_VISITS(listed)                                                            \
-    "SELECT u.id, u.url, u.title, max(v.visit_time) AS t, u.rowid FROM urls u CROSS JOIN visits v" \
+// The unordered and share queries add the rowid; the ordered one has none,
+// so that a table WITHOUT ROWID is read by it.
+#define CHROMIUM_URLS_OF_VISITS_SELECTING(columns, listed)        \
+    "SELECT u.id, u.url, u.title, max(v.visit_time) AS t" columns \
+    " FROM urls u CROSS JOIN visits v"                            \
     " ON v.url = u.id WHERE " listed
+#define CHROMIUM_URLS_OF_VISITS(listed) CHROMIUM_URLS_OF_VISITS_SELECTING("", listed)
+#define CHROMIUM_URLS_OF_VISITS_AND_ROWIDS(listed) CHROMIUM_URLS_OF_VISITS_SELECTING(", u.rowid", listed)
 constexpr std::string_view kChromiumUrlColumns[] = {"id", "url", "title"};
 constexpr std::string_view kChromiumVisitColumns[] = {"id", "url", "visit_time", "transition"};
 constexpr std::string_view kChromiumAnnotationColumns[] = {"visit_id", "response_code"};
@@ -97,9 +102,9 @@ constexpr StoreSchema kSchemas[] = {
         .family = StoreFamily::Chromium,
         .tables = kChromiumAnnotatedTables,
         .query = CHROMIUM_URLS_OF_VISITS(CHROMIUM_LISTED_VISIT CHROMIUM_NOT_404) " GROUP BY u.id ORDER BY t, u.id",
-        .unorderedQuery = CHROMIUM_URLS_OF_VISITS(CHROMIUM_LISTED_VISIT CHROMIUM_NOT_404) " GROUP BY u.id",
-        .shareQuery = CHROMIUM_URLS_OF_VISITS(CHROMIUM_LISTED_VISIT CHROMIUM_NOT_404
-                                              " AND (u.rowid % ?2 + ?2) % ?2 = ?1") " GROUP BY u.id",
+        .unorderedQuery = CHROMIUM_URLS_OF_VISITS_AND_ROWIDS(CHROMIUM_LISTED_VISIT CHROMIUM_NOT_404) " GROUP BY u.id",
+        .shareQuery = CHROMIUM_URLS_OF_VISITS_AND_ROWIDS(CHROMIUM_LISTED_VISIT CHROMIUM_NOT_404
+                                                         " AND (u.id % ?2 + ?2) % ?2 = ?1") " GROUP BY u.id",
         .unitMicros = 1,
         .epochMicros = 0,
     },
@@ -107,9 +112,9 @@ constexpr StoreSchema kSchemas[] = {
         .family = StoreFamily::Chromium,
         .tables = kChromiumVisitTables,
         .query = CHROMIUM_URLS_OF_VISITS(CHROMIUM_LISTED_VISIT) " GROUP BY u.id ORDER BY t, u.id",
-        .unorderedQuery = CHROMIUM_URLS_OF_VISITS(CHROMIUM_LISTED_VISIT) " GROUP BY u.id",
-        .shareQuery =
-            CHROMIUM_URLS_OF_VISITS(CHROMIUM_LISTED_VISIT " AND (u.rowid % ?2 + ?2) % ?2 = ?1") " GROUP BY u.id",
+        .unorderedQuery = CHROMIUM_URLS_OF_VISITS_AND_ROWIDS(CHROMIUM_LISTED_VISIT) " GROUP BY u.id",
+        .shareQuery = CHROMIUM_URLS_OF_VISITS_AND_ROWIDS(CHROMIUM_LISTED_VISIT
+                                                         " AND (u.id % ?2 + ?2) % ?2 = ?1") " GROUP BY u.id",
         .unitMicros = 1,
         .epochMicros = 0,
     },
@@ -158,7 +163,9 @@ constexpr StoreSchema kSchemas[] = {
         .epochMicros = kMicrosFrom1601To1970,
     },
 };
+#undef CHROMIUM_URLS_OF_VISITS_AND_ROWIDS
 #undef CHROMIUM_URLS_OF_VISITS
+#undef CHROMIUM_URLS_OF_VISITS_SELECTING
 #undef CHROMIUM_NOT_404
 #undef CHROMIUM_LISTED_VISIT
 

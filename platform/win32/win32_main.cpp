@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
     // closed log) is lost, and must not end the program with SIGPIPE, its
     // temporary files left behind: the write fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a write past the user's limit on file sizes (ulimit -f) fails
+    // with EFBIG, as one to a full disk does, instead of ending the program
+    // with SIGXFSZ: a history copy is skipped with its line, a save fails
+    // with its message box, and neither leaves a part-written file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The program names itself, through its resources, in everything the
     // platform writes or shows on its behalf.

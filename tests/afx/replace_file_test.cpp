@@ -14,10 +14,12 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -55,6 +57,18 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
     return error == 0 ? 0 : -1;
 }
 
+// When set, fsetxattr fails with this errno in this process: a test's
+// stand-in for a file that cannot be given an ACL.
+int g_fsetxattrError = 0;
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    using Real = int (*)(int, const char*, const void*, size_t, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsetxattr"));
+    if (g_fsetxattrError == 0) return real(fd, name, value, size, flags);
+    errno = g_fsetxattrError;
+    return -1;
+}
+
 namespace {
 
 class AfxReplaceFile : public ::testing::Test {
@@ -69,6 +83,7 @@ protected:
     void TearDown() override {
         g_afterMkostemp = nullptr;
         g_fallocate = nullptr;
+        g_fsetxattrError = 0;
         m_scratch.reset();
     }
 
@@ -440,6 +455,52 @@ TEST_F(AfxReplaceFile, AHardLinkedTargetIsRewrittenInPlace) {
     }
 }
 
+// An access ACL as the kernel keeps it in system.posix_acl_access: the
+// owner rw-, another user (uid 4242) rw-, the owning group and the others
+// nothing, the mask rw- (so that the mode's group bits read rw-: 0660).
+std::string AccessAclOfAnotherUser() {
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 2; ++i) bytes[i] = static_cast<char>(tag >> (8 * i));
+        for (int i = 0; i < 2; ++i) bytes[2 + i] = static_cast<char>(perm >> (8 * i));
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(id >> (8 * i));
+        return bytes;
+    };
+    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+    return std::string("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, 4242) + entry(0x04, 0, kNoId) +
+           entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+}
+
+std::string AccessAclOf(const std::string& path) {
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
+}
+
+// The replacement keeps the target's ACL: the owning group gains nothing,
+// the user it names keeps her access. A new file that cannot take it has
+// the target rewritten in place instead, which keeps it too.
+TEST_F(AfxReplaceFile, TheTargetsAclStays) {
+    for (const bool newFileTakesAcls : {true, false}) {
+        SCOPED_TRACE(newFileTakesAcls ? "a new file beside it" : "rewritten in place");
+        WriteTarget("old");
+        const std::string acl = AccessAclOfAnotherUser();
+        if (setxattr(m_target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "the scratch folder's file system keeps no ACLs: " << std::strerror(errno);
+        const ino_t inode = Status(m_target).st_ino;
+        g_fsetxattrError = newFileTakesAcls ? 0 : EOPNOTSUPP;
+        ExpectSaved(Save(m_target, "new"));
+        g_fsetxattrError = 0;
+        EXPECT_EQ(Content(), "new");
+        EXPECT_TRUE(AccessAclOf(m_target) == acl) << "the ACL was lost";
+        EXPECT_EQ(Status(m_target).st_mode & 07777, 0660u);
+        EXPECT_EQ(Status(m_target).st_ino == inode, !newFileTakesAcls);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(AfxReplaceFile, AnAbortedRewriteInPlaceLeavesTheTargetAsItWas) {
     WriteTarget("keep me");
     ASSERT_EQ(link(m_target.c_str(), InDir("backup.txt").c_str()), 0);
@@ -625,6 +686,27 @@ TEST_F(AfxReplaceFile, ASignalDuringTheSaveRemovesTheNewFileAndEndsTheProcessByI
         ASSERT_TRUE(child.Ready());
         ASSERT_EQ(Entries().size(), 2u);
         const int status = child.SignalAndWait(signalNumber);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
+        EXPECT_EQ(Content(), "old");
+    }
+}
+
+// A signal that comes the moment the new file is made, before anything
+// registered it (the first save of a process), still removes it.
+TEST_F(AfxReplaceFile, ASignalAsTheNewFileIsMadeRemovesIt) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        WriteTarget("old");
+        const pid_t child = fork();
+        if (child == 0) {
+            g_afterMkostemp = [signalNumber](const char*) { raise(signalNumber); };
+            CReplaceFile file;
+            file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite);
+            _exit(3);  // the signal, delivered once the file is registered, ends the child here
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
         EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
         EXPECT_EQ(Content(), "old");

@@ -476,6 +476,12 @@ TEST_F(AfxWindow, ExceptionEscapingAHandlerIsReportedInOneBoxAndTheProgramGoesOn
         {"COM error", [] { _com_issue_error(E_ACCESSDENIED); }, comText},
         {"standard exception", [] { throw std::runtime_error("the list is gone"); }, "the list is gone"},
         {"anything else", [] { throw 42; }, AFX_UNKNOWN_ERROR_TEXT},
+        // Memory running out is said in the user's words, not the library's
+        // ("std::bad_alloc").
+        {"memory out", [] { throw std::bad_alloc(); }, "Out of memory."},
+        {"an array of a negative size", [] { throw std::bad_array_new_length(); }, "Out of memory."},
+        {"a string past the largest size", [] { std::string().reserve(std::string().max_size() + 1); },
+         "Out of memory."},
     };
     CWinApp app;
     const HWND hWnd = CreateRecordingWindow();

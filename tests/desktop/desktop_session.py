@@ -102,13 +102,17 @@ class Session:
         self.log.seek(0)
         return self.log.read()
 
-    def check_untouched(self):
-        """The home as it was (velmora writes only history.txt, in its
-        working directory), and no copy left in TMPDIR."""
+    def check_home_untouched(self):
+        """The home as it was: velmora writes only history.txt, in its
+        working directory."""
         now = files_below(self.home)
         if now != self.home_files:
             changed = sorted(set(now.items()) ^ set(self.home_files.items()))
             raise Failure("files in the home changed while velmora ran: %s" % sorted({p for p, _ in changed}))
+
+    def check_untouched(self):
+        """The home as it was, and no copy left in TMPDIR."""
+        self.check_home_untouched()
         if os.listdir(self.tmp):
             raise Failure("velmora left %s in TMPDIR" % os.listdir(self.tmp))
 

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -584,6 +585,53 @@ TEST_F(DisplayQtListView, AVeryLongTextIsShownCutWithAnEllipsis) {
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_LT(QToolTip::text().size(), kMostShown + 100);
     HideTooltipNow();
+}
+
+// A cell's text is one line, and its bidirectional controls cannot reorder
+// the rest of it: an override turned into an isolate lays the text out in
+// its direction without turning its characters around.
+TEST_F(DisplayQtListView, ACellsControlsNeitherHideNorReorderTheRestOfIt) {
+    const std::string spoof = "https://evil.example/\u202Emoc.knab.www//:sptth";  // reads as another URL
+    struct Case {
+        const char* what;
+        std::string text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a URL with a right-to-left override", spoof,
+         QString::fromUtf8("https://evil.example/\u2067moc.knab.www//:sptth")},
+        {"embeddings and their end", "a\u202Ab\u202Cc\u202Bd\u202De\u202C",
+         QString::fromUtf8("a\u2066b\u2069c\u2067d\u2066e\u2069")},
+        {"line and paragraph separators", "First part\u2028hidden\u2029rest\u0085end",
+         QStringLiteral("First part hidden rest end")},
+        {"control characters", "a\tb\nc\rd", QStringLiteral("a b c d")},
+        {"isolates and marks stay", "\u2068\u05D0\u2069\u200F", QString::fromUtf8("\u2068\u05D0\u2069\u200F")},
+    };
+    std::vector<std::array<std::string, 3>> rowsShown;
+    for (const Case& each : cases) {
+        rowsShown.push_back({each.text, each.text, "12:00:00 01/02/24"});
+    }
+    QTableView* list = ShowProgramsList(std::move(rowsShown));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].what);
+        EXPECT_EQ(Shown(model, row, 0), cases[row].shown);
+        EXPECT_EQ(Shown(model, row, 1), cases[row].shown);
+    }
+
+    // As Qt lays out the URL's cell: "moc" left of "sptth", in the order
+    // the characters are stored.
+    const QString url = Shown(model, 0, 1);
+    QTextLayout layout(url, list->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const int start = static_cast<int>(url.indexOf(QStringLiteral("moc")));
+    const int end = static_cast<int>(url.indexOf(QStringLiteral("sptth")));
+    ASSERT_GT(start, 0);
+    EXPECT_LT(line.cursorToX(start), line.cursorToX(end)) << "the text after the control is turned around";
 }
 
 TEST_F(DisplayQtListView, TooltipOfALongTextIsWrappedCutWithAnEllipsisAndOnTheScreen) {

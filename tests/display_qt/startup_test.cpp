@@ -4,6 +4,9 @@
 #include "program_name.h"
 #include "scratch.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +115,26 @@ TEST_F(DisplayQtStartup, StartingQtDoesNotTakeTheEnvironmentsLocale) {
     // Every category as it was before.
     EXPECT_EXIT(startQtInGerman(), ::testing::ExitedWithCode(0),
                 "(^|\n)13:45:30 03/04/21 Thursday March\\|C\\|C\\|C.UTF-8\n$");
+}
+
+// Qt waits forever for a thread it could not start: where the limit on
+// processes leaves too few, the program says so in one line and exits.
+TEST_F(DisplayQtStartup, TooFewThreadsForQtPrintOneLineAndExitWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without Qt started
+    const auto run = [&] {
+        // The limit binds no superuser: the child runs as nobody.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(100);
+        const rlimit noMoreThreads = {1, 1};  // this process is one already
+        if (setrlimit(RLIMIT_NPROC, &noMoreThreads) != 0) std::_Exit(101);
+        base::SetProgramName("probe-program");
+        WindowDesc desc;
+        desc.kind = WindowKind::TopLevel;
+        driver->CreateWindow(1, desc, nullptr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                "^probe-program: cannot open a window: too few threads left to start one \\(the limit on "
+                "processes, ulimit -u, is reached\\)\n$");
 }
 
 }  // namespace

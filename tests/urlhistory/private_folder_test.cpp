@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -20,6 +21,18 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+// When set, called with the name of every folder that mkdtemp makes in this
+// process, right after it is made.
+void (*g_afterMkdtemp)(const char* made) = nullptr;
+
+extern "C" char* mkdtemp(char* pattern) {
+    using Real = char* (*)(char*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mkdtemp"));
+    char* made = real(pattern);
+    if (made != nullptr && g_afterMkdtemp != nullptr) g_afterMkdtemp(made);
+    return made;
+}
 
 namespace {
 
@@ -127,6 +140,28 @@ TEST(UrlhistoryPrivateFolder, TheFolderIsLockedWhileItExists) {
         close(other);
     }
     EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+}
+
+// A signal that comes the moment the folder is made, before the service
+// registered it (at start-up, as the first history is read), still removes it.
+TEST(UrlhistoryPrivateFolder, ASignalAsTheFolderIsMadeRemovesIt) {
+    static int s_signalNumber = 0;
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        fixture::ScratchHome scratch;
+        const pid_t child = fork();
+        if (child == 0) {
+            s_signalNumber = signalNumber;
+            g_afterMkdtemp = [](const char*) { raise(s_signalNumber); };
+            std::string error;
+            const urlhistory::PrivateTempDir folder = urlhistory::PrivateTempDir::Create(error);
+            _exit(3);  // the signal, delivered once the folder is registered, ends the child here
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
+        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+    }
 }
 
 // The child reads a history part way, as the dialog does while it fills its

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -162,6 +163,23 @@ const std::vector<BadGroup> kBadGroups = {
      },
      "malformed profile group: the profile with id 2 has a path that is absolute or leaves the folder, skipped",
      {"b.first"}},
+    // A FIFO is no database, and is not opened (which would wait for a writer).
+    {"AFifo",
+     [](const ScratchHome& s) {
+         fixture::MakeDirs(s.InHome(kRoot + "/Profile Groups"));
+         ASSERT_EQ(mkfifo(s.InHome(kBadGroup).c_str(), 0600), 0);
+     },
+     "not a regular file"},
+    // A path that is a BLOB of a good path's bytes is no path: b.first,
+    // which only it names, is not read.
+    {"PathThatIsABlob",
+     [](const ScratchHome& s) {
+         WriteGroup(s, "bad00bad", {});
+         fixture::ExecSql(s.InHome(kBadGroup),
+                          "INSERT INTO Profiles VALUES (1, x'622e6669727374', 'p1', 'a', 't', 'f', 'b');"
+                          "INSERT INTO Profiles VALUES (2, 'b.last', 'p2', 'a', 't', 'f', 'b');");
+     },
+     "malformed profile group: the profile with id 1 has a path that is not text, skipped"},
 };
 
 class UrlhistoryBadProfileGroup : public testing::TestWithParam<BadGroup> {};

@@ -376,12 +376,30 @@ std::string SpoiledBehindAPlausibleHeader() {
     return bytes;
 }
 
-// A write-ahead log's header of 4096-byte pages, then 64 KiB of frames.
-std::string LogOfPagesOf(std::uint32_t pageSize, std::uint32_t magic) {
+// A write-ahead log's header of pages of pageSize, then 64 KiB of frames.
+// Its header checksum is right only when checksummed (SQLite's sums of
+// 32-bit words, little-endian under the magic number 0x377f0682).
+std::string LogOfPagesOf(std::uint32_t pageSize, std::uint32_t magic, bool checksummed = false,
+                         std::uint32_t format = 3007000) {
     std::string bytes(32 + 64 * 1024, '\x11');
     PutBigEndian(bytes, 0, magic, 4);
-    PutBigEndian(bytes, 4, 3007000, 4);
+    PutBigEndian(bytes, 4, format, 4);
     PutBigEndian(bytes, 8, pageSize, 4);
+    if (checksummed) {
+        const auto word = [&](std::size_t at) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                value |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << 8 * i;
+            return value;
+        };
+        std::uint32_t s1 = 0, s2 = 0;
+        for (std::size_t at = 0; at < 24; at += 8) {
+            s1 += word(at) + s2;
+            s2 += word(at + 4) + s1;
+        }
+        PutBigEndian(bytes, 24, s1, 4);
+        PutBigEndian(bytes, 28, s2, 4);
+    }
     return bytes;
 }
 
@@ -412,16 +430,87 @@ TEST_P(UrlhistoryCopyCount, StableUnreadableStoreIsCopiedAtMostOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UrlhistoryCopyCount,
-    testing::Values(
-        CopyCountCase{"NoDatabaseHeader", std::string(1 << 20, 'n'), "file is not a database", "1"},
-        // Its page size would be 0xEEEE bytes.
-        CopyCountCase{"DamagedBehindAGoodHeader", std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'),
-                      "file is not a database: a page size of 61166 bytes", "1"},
-        CopyCountCase{"DamagedBehindAPlausibleHeader", SpoiledBehindAPlausibleHeader(), "malformed", "2"},
-        CopyCountCase{"FourGibibytesBehindAHeaderOf64Kibibytes", SpoiledBehindAPlausibleHeader(),
-                      "its header accounts for 65536 of its 4294967296 bytes", "1", off_t{4} << 30},
-        CopyCountCase{"LogOfPagesOfAnotherSize", SpoiledBehindAPlausibleHeader(),
-                      "its -wal is no log of a database of 4096-byte pages", "1", 0, LogOfPagesOf(1024, 0x377f0682)},
-        CopyCountCase{"LogWithoutALogsMagicNumber", SpoiledBehindAPlausibleHeader(),
-                      "its -wal is no log of a database of 4096-byte pages", "1", 0, LogOfPagesOf(4096, 0x12345678)}),
+    testing::Values(CopyCountCase{"NoDatabaseHeader", std::string(1 << 20, 'n'), "file is not a database", "1"},
+                    // Its page size would be 0xEEEE bytes.
+                    CopyCountCase{"DamagedBehindAGoodHeader",
+                                  std::string("SQLite format 3", 16) + std::string(64 * 1024, '\xEE'),
+                                  "file is not a database: a page size of 61166 bytes", "1"},
+                    CopyCountCase{"DamagedBehindAPlausibleHeader", SpoiledBehindAPlausibleHeader(), "malformed", "2"},
+                    CopyCountCase{"FourGibibytesBehindAHeaderOf64Kibibytes", SpoiledBehindAPlausibleHeader(),
+                                  "its header accounts for 65536 of its 4294967296 bytes", "1", off_t{4} << 30},
+                    // A -wal whose header is no log's is ignored, as SQLite ignores it:
+                    // the damage behind the header is what the copy finds.
+                    CopyCountCase{"DamagedBesideALogWithoutALogsMagicNumber", SpoiledBehindAPlausibleHeader(),
+                                  "malformed", "2", 0, LogOfPagesOf(4096, 0x12345678)},
+                    // A log of a format SQLite does not know, which it refuses to open.
+                    CopyCountCase{"LogOfAnUnknownFormat", SpoiledBehindAPlausibleHeader(),
+                                  "its -wal is a log of format 3007001, which SQLite cannot read", "1", 0,
+                                  LogOfPagesOf(4096, 0x377f0682, true, 3007001)}),
     fixture::CaseName());
+
+namespace {
+
+// A -wal that holds no log (its magic number, page size or header checksum
+// wrong), as SQLite ignores it: every record is read from the main file.
+struct NoLogCase {
+    const char* name;
+    std::string wal;
+    friend void PrintTo(const NoLogCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const NoLogCase kNoLogCases[] = {
+    {"Zeros", std::string(64 * 1024, '\0')},
+    {"Junk", std::string(64 * 1024, '\xA5')},
+    {"ALogsHeaderOnly", LogOfPagesOf(4096, 0x377f0682, true).substr(0, 32)},
+    {"MagicWithoutChecksum", LogOfPagesOf(32768, 0x377f0682)},
+    {"MagicWithPagesOfAnotherSizeWithoutChecksum", LogOfPagesOf(1024, 0x377f0683)},
+    {"ChecksummedWithAPageSizeSqliteDoesNotWrite", LogOfPagesOf(3000, 0x377f0682, true)},
+};
+
+class UrlhistoryNoLog : public testing::TestWithParam<NoLogCase> {};
+
+TEST_P(UrlhistoryNoLog, TheStoreIsReadFromItsMainFile) {
+    fixture::ScratchHome scratch;
+    const std::string database = scratch.InHome(kFirefoxProfile) + "/places.sqlite";
+    fixture::WriteFile(scratch.InHome(kFirefoxIni), "[Profile0]\nName=p\nIsRelative=1\nPath=p.default\n");
+    fixture::WriteStore(Browser::Firefox, database, kCommitted);
+    fixture::WriteFile(database + "-wal", GetParam().wal);
+
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(result.records, RecordsOf(kCommitted));
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
+    EXPECT_EQ(fixture::ReadFile(database + "-wal"), GetParam().wal) << "the browser's -wal changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, UrlhistoryNoLog, testing::ValuesIn(kNoLogCases), fixture::CaseName());
+
+// Under a limit on file sizes (ulimit -f; SIGXFSZ ignored, as the process
+// entry has it), a store whose copy would pass the limit is skipped with its
+// line, its part-written copy removed, and the others are delivered.
+TEST(UrlhistorySnapshot, AStoreLargerThanTheFileSizeLimitIsSkippedAndLeavesNoCopy) {
+    fixture::ScratchHome scratch;
+    std::vector<Row> many;
+    for (int i = 1; i <= 20000; ++i) many.push_back({i, "https://big.example/" + std::to_string(i), "Big", kT + i});
+    const std::string big = scratch.InHome(".config/chromium/Default/History");
+    fixture::WriteStore(Browser::Chromium, big, many);
+    fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Profile 1/History"),
+                        {{1, "https://small.example/", "Small", kT}});
+    struct stat info = {};
+    ASSERT_EQ(stat(big.c_str(), &info), 0);
+    constexpr rlim_t kLimit = 512 * 1024;
+    ASSERT_GT(info.st_size, static_cast<off_t>(kLimit));
+
+    fixture::Enumeration result;
+    {
+        const fixture::FileSizeLimit limit(kLimit);
+        result = fixture::EnumerateHistory();
+    }
+    EXPECT_EQ(result.records, (std::vector<Record>{{u"https://small.example/", u"Small", Ticks(kT)}}));
+    ASSERT_EQ(result.stderrLines.size(), 1u) << testing::PrintToString(result.stderrLines);
+    EXPECT_NE(result.stderrLines[0].find("skipped history file " + big + ": "), std::string::npos);
+    EXPECT_NE(result.stderrLines[0].find("File too large"), std::string::npos) << result.stderrLines[0];
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+}
+
+}  // namespace

@@ -17,9 +17,10 @@ struct ProbeRun {
     int status = -1;
 };
 
-ProbeRun RunProbe(const std::string& arguments) {
+// shellPrefix runs before the probe in the same shell (a ulimit, say).
+ProbeRun RunProbe(const std::string& arguments, const std::string& shellPrefix = "") {
     ProbeRun run;
-    const std::string command = std::string("'") + VELMORA_ENTRY_PROBE + "' " + arguments;
+    const std::string command = shellPrefix + "'" + VELMORA_ENTRY_PROBE + "' " + arguments;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[256];
@@ -46,6 +47,27 @@ TEST(Win32Entry, TheCommandLineIsWhatFollowsTheProgramName) {
     const ProbeRun run = RunProbe("one 'two words' '' three");
     EXPECT_EQ(run.status, 7);
     EXPECT_NE(run.output.find("command line [one \"two words\" \"\" three]\n"), std::string::npos) << run.output;
+}
+
+// A write past the user's limit on file sizes fails as one to a full disk
+// does, and the program goes on to clean up and report it.
+TEST(Win32Entry, AWritePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
+    fixture::ScratchFolder folder;
+    const std::string path = folder.Path() + "/big";
+    const ProbeRun run = RunProbe("write " + path, "ulimit -f 64; ");  // 64 blocks of 512 bytes or 1 KiB
+    EXPECT_EQ(run.status, 7) << run.output;
+    EXPECT_NE(run.output.find("write: File too large\n"), std::string::npos) << run.output;
+}
+
+// Memory running out throws std::bad_alloc for the framework to report,
+// whatever allocator the program links: nothing aborts.
+TEST(Win32Entry, AnAllocationPastTheMemoryLimitThrowsAndTheProgramGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot start under a limit on the address space (its shadow memory)";
+#endif
+    const ProbeRun run = RunProbe("allocate", "ulimit -v 300000; ");  // 300 MB of address space
+    EXPECT_EQ(run.status, 7) << run.output;
+    EXPECT_NE(run.output.find("new: std::bad_alloc\n"), std::string::npos) << run.output;
 }
 
 // A German locale writes 1.5 as "1,5": the probe must not.

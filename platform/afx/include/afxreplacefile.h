@@ -28,14 +28,17 @@
 // through the descriptor that created it, never opened again by name: a link
 // put in its place meanwhile leads nowhere (Close then fails with
 // CFileException::changedWhileSaved). It has the target's permissions when it
-// replaces a regular file (always this user's), else 0666 less the umask.
+// replaces a regular file (always this user's), its access ACL included,
+// else 0666 less the umask. A target whose ACL the new file cannot be given
+// is rewritten in place (below), which keeps it.
 // Close() flushes it to the device and renames it over the target; until
 // then, and on every failure, the target keeps its old content and the new
 // file is removed, also when SIGTERM, SIGHUP or SIGINT ends the process.
 //
 // Where no new file can be made beside the target (a folder the user may not
-// write) or where the target has other hard links, which a rename would part
-// from it, the target is rewritten in place instead, as editors do: the new
+// write), where the target has other hard links, which a rename would part
+// from it, or an ACL the new file cannot take, the target is rewritten in
+// place instead, as editors do: the new
 // content is collected in memory until Close, which reserves the room for it
 // in the file before writing anything (fallocate; where the file system has
 // none, zeros written past the old end), then writes it over the old content

@@ -26,6 +26,8 @@
 
 // What the framework shows for an exception that carries no text.
 inline constexpr char AFX_UNKNOWN_ERROR_TEXT[] = "An unknown error occurred.";
+// The report of an allocation that failed, in the user's words.
+inline constexpr char AFX_OUT_OF_MEMORY_TEXT[] = "Out of memory.";
 
 // The help command (F1), which applications route to CWinApp::OnHelp.
 inline constexpr UINT ID_HELP = 0xE146;

@@ -8,13 +8,15 @@
 // its default action, so that the parent sees the usual status. SIGKILL and a
 // power loss cannot be caught: what they leave behind stays.
 //
-// The handler is installed once, on the first registration, for each of those
+// The handler is installed once, on the first registration (or the first
+// SignalsHeldBack), for each of those
 // signals whose action is still the default: a signal that the process
 // ignores (as under nohup) or handles itself is left as it is. A forked child
 // inherits the registrations but does not act on them: a path belongs to the
 // process that registered it.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 namespace base {
@@ -44,6 +46,21 @@ public:
 
 private:
     int m_slot = -1;
+};
+
+// Holds SIGTERM, SIGHUP and SIGINT back in the calling thread for as long as
+// it lives, the handlers installed first. A temporary path is made and
+// registered under it: a signal that comes in between is delivered once the
+// path is registered, and so removes it.
+class SignalsHeldBack {
+public:
+    SignalsHeldBack() noexcept;
+    ~SignalsHeldBack();
+    SignalsHeldBack(const SignalsHeldBack&) = delete;
+    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+private:
+    sigset_t m_previous;
 };
 
 // Removes the folder or file at path, with everything inside a folder up to

@@ -1,8 +1,7 @@
 #include "event_reporter.h"
 
-#include "program_name.h"
+#include "stderr_line.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace display::qt {
@@ -11,9 +10,9 @@ void ReportEscapedException(const char* where) noexcept {
     try {
         throw;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: exception in %s: %s\n", base::ProgramName().c_str(), where, error.what());
+        base::WriteStderrLine({"exception in ", where, ": ", error.what()});
     } catch (...) {
-        std::fprintf(stderr, "%s: exception in %s\n", base::ProgramName().c_str(), where);
+        base::WriteStderrLine({"exception in ", where});
     }
 }
 

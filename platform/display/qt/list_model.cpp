@@ -25,8 +25,30 @@ Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
 // writes it); Qt's text layout overflows on a text of some hundred million.
 constexpr qsizetype kShownTextLimit = 4096;
 
-// The text Qt shows for a cell: one line (a line break or tab shows as a
-// space), cut with an ellipsis after kShownTextLimit - 1 code units, never
+// What a character of a cell's text is shown as: a control character, a
+// line or paragraph separator as a space (the cell is one line, and a
+// separator would hide the rest of it); an explicit bidirectional embedding
+// or override as the isolate of its direction, and its end as the isolate's
+// end. An override makes characters read in the other direction whatever
+// they are (a URL's end can read as another URL); an isolate only lays its
+// text out in its direction, each character in its own, and ends with the
+// cell, so that a cell's controls cannot reorder the rest of its text.
+QChar ShownCharacter(QChar c) {
+    switch (c.unicode()) {
+        case 0x0085:                           // next line
+        case 0x2028:                           // line separator
+        case 0x2029: return QLatin1Char(' ');  // paragraph separator
+        case 0x202A:                           // left-to-right embedding
+        case 0x202D: return QChar(0x2066);     // left-to-right override: left-to-right isolate
+        case 0x202B:                           // right-to-left embedding
+        case 0x202E: return QChar(0x2067);     // right-to-left override: right-to-left isolate
+        case 0x202C: return QChar(0x2069);     // pop directional formatting: pop directional isolate
+        default: return c.unicode() < 0x20 ? QLatin1Char(' ') : c;
+    }
+}
+
+// The text Qt shows for a cell: one line, its characters as ShownCharacter
+// gives them, cut with an ellipsis after kShownTextLimit - 1 code units, never
 // between the two halves of a surrogate pair. Only the start of the UTF-8
 // is converted, as much as can make kShownTextLimit code units (one takes
 // at most three bytes).
@@ -45,9 +67,7 @@ QString ShownText(std::string_view utf8) {
         shown += QChar(0x2026);  // …
     }
     for (QChar& c : shown) {
-        if (c.unicode() < 0x20) {
-            c = QLatin1Char(' ');
-        }
+        c = ShownCharacter(c);
     }
     return shown;
 }

@@ -4,9 +4,9 @@
 #include "accessible_table.h"
 #include "event_reporter.h"
 #include "message_box.h"
-#include "program_name.h"
 #include "qt_startup.h"
 #include "report_view.h"
+#include "stderr_line.h"
 #include "top_level_window.h"
 
 #include <QAccessible>
@@ -168,8 +168,10 @@ void QtDriver::CreateWindow(WindowId window, const WindowDesc& desc, const ListS
     } else {
         Window* parent = Find(desc.parent);
         if (parent == nullptr) {
-            std::fprintf(stderr, "%s: display: window %#zx has no parent window %#zx\n", base::ProgramName().c_str(),
-                         static_cast<std::size_t>(window), static_cast<std::size_t>(desc.parent));
+            char ids[64];
+            std::snprintf(ids, sizeof ids, "window %#zx has no parent window %#zx", static_cast<std::size_t>(window),
+                          static_cast<std::size_t>(desc.parent));
+            base::WriteStderrLine({"display: ", ids});
             return;
         }
         if (desc.kind == WindowKind::ListView && rows != nullptr) {

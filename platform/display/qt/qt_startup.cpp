@@ -1,16 +1,24 @@
 #include "qt_startup.h"
 
 #include "program_name.h"
+#include "stderr_line.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
-#include <cstdio>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace display::qt {
@@ -23,8 +31,7 @@ std::string g_programName;
 char* g_argv[] = {nullptr, nullptr};
 
 [[noreturn]] void ExitWithoutWindow(const std::string& reason) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", base::ProgramName().c_str(), reason.c_str());
-    std::fflush(stderr);
+    base::WriteStderrLine({"cannot open a window: ", reason});
     // Nothing of Qt's half-made state may run its destructors.
     std::_Exit(1);
 }
@@ -59,6 +66,63 @@ bool DisplayServerMissing() {
         platforms.remove_prefix(end + 1);
     }
     return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+}
+
+// Where no session bus is there (DBUS_SESSION_BUS_ADDRESS unset, and no
+// socket of this user's at $XDG_RUNTIME_DIR/bus, where D-Bus looks next),
+// D-Bus would autolaunch one for Qt's first connection: a dbus-daemon that
+// outlives the program, and its address written under ~/.dbus. An address
+// that refuses at once leaves Qt without a bus, as the session is.
+void KeepDbusFromLaunchingABus() {
+    if (IsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return;
+    }
+    if (IsSet("XDG_RUNTIME_DIR")) {
+        const std::string userBus = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus";
+        struct stat info = {};
+        if (stat(userBus.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid()) {
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);  // not a socket: connecting fails
+}
+
+// The threads Qt starts for a window and waits on: its display connection's
+// reader, its D-Bus connection, a thread of the pool it paints large areas
+// with, and one to spare. Qt waits forever for work it gave a pool whose
+// thread could not start.
+constexpr std::size_t kThreadsQtNeeds = 8;
+
+// Whether kThreadsQtNeeds more threads can run at once now: they are
+// started, each held until all have started, and ended. False when the
+// user's limit on processes (ulimit -u) leaves fewer.
+bool ThreadsQtNeedsCanStart() {
+    std::mutex lock;
+    std::condition_variable releasedChanged;
+    bool released = false;
+    const auto held = [&] {
+        std::unique_lock guard(lock);
+        releasedChanged.wait(guard, [&] { return released; });
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(kThreadsQtNeeds);
+    bool allStarted = true;
+    try {
+        while (threads.size() < kThreadsQtNeeds) {
+            threads.emplace_back(held);
+        }
+    } catch (const std::system_error&) {
+        allStarted = false;
+    }
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+    }
+    releasedChanged.notify_all();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return allStarted;
 }
 
 // While QApplication is being made, Qt's messages are held back: if its
@@ -106,6 +170,11 @@ std::unique_ptr<QApplication> StartQt() {
     // UTF-8 in any locale, does not need it.
     const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
 
+    KeepDbusFromLaunchingABus();
+    if (!ThreadsQtNeedsCanStart()) {
+        ExitWithoutWindow("too few threads left to start one (the limit on processes, ulimit -u, is reached)");
+    }
+
     std::vector<HeldMessage> held;
     g_heldMessages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
@@ -123,7 +192,7 @@ std::unique_ptr<QApplication> StartQt() {
         if (previous != nullptr) {
             previous(message.type, context, message.text);
         } else {
-            std::fprintf(stderr, "%s\n", qPrintable(message.text));
+            base::WriteStderrLine({message.text.toStdString()});
         }
     }
 

@@ -7,7 +7,8 @@
 
 namespace urlhistory {
 
-// "<program>: skipped history file <path>: <reason>". The line goes out in one
+// "<program>: skipped history file <path>: <reason>", its control characters
+// escaped (base::WriteStderrLine). The line goes out in one
 // write, so that it is not interleaved with other output, and takes no
 // memory: it is also said where memory has run out.
 void ReportSkippedFile(std::string_view path, std::string_view reason) noexcept;

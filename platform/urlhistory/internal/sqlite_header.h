@@ -11,11 +11,12 @@ namespace urlhistory {
 // HasSqliteHeader found) and that of its -wal, and returns false, with the
 // reason in error, when they cannot describe files of their sizes:
 // - a page size that SQLite does not write;
-// - a -wal longer than a log's header that is no log of this database (not
-//   a log's magic number, or pages of another size);
+// - a -wal whose header is a log's, checksum and all, of a format SQLite
+//   cannot read (SQLite refuses the database then; a -wal whose header is
+//   no log's is ignored, as SQLite ignores it and reads the main file);
 // - a valid in-header database size (the change counter equal to the
 //   version-valid-for number) that the file exceeds by more than the pages
-//   its -wal holds and a margin: a file grown in chunks, or pages freed by a
+//   its -wal holds (when it is a log) and a margin: a file grown in chunks, or pages freed by a
 //   shrink that SQLite cuts off at the next full checkpoint.
 // A header without a valid size (written by SQLite before 3.7.0) claims
 // nothing. A file shorter than its header claims passes: a checkpoint or a
