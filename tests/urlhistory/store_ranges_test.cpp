@@ -4,6 +4,7 @@
 // with an index on the time (Firefox) in ranges of time. What comes out,
 // records, order and failures, is what one connection reading the table in
 // one piece gives.
+#include "store_ranges.h"
 #include "history_fixture.h"
 #include "store_reader.h"
 
@@ -350,6 +351,26 @@ TEST_P(UrlhistoryStoreRanges, RecordsOnTheBoundsOfTheRangesComeOutOnceEach) {
         std::count_if(rows.begin(), rows.end(), [browser](const Row& row) { return Listed(browser, row); }));
     EXPECT_EQ(whole.records.size(), listed);
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+}
+
+// A Firefox store read in ranges of time lets go of each range once its
+// records are handed on: at its last record the cursor holds no more than
+// the last range's text (one block here, the titles being 120 KB in all),
+// and nothing once past it.
+TEST(UrlhistoryStoreRangesOfTime, EachRangeIsLetGoOfOnceHandedOn) {
+    fixture::ScratchHome scratch;
+    const std::string path = scratch.InHome("places.sqlite");
+    fixture::WriteStore(Browser::Firefox, path, SpreadRows(Browser::Firefox, true));
+    const std::size_t before = urlhistory::MappedBlock::Count();
+    OpenOutcome outcome{};
+    std::string error;
+    auto cursor = urlhistory::OpenSqliteStore(path, StoreFamily::Firefox, outcome, error, kReaders);
+    ASSERT_TRUE(cursor) << error;
+    EXPECT_GT(urlhistory::MappedBlock::Count(), before) << "not read in ranges";
+    std::size_t heldAtTheLast = 0;
+    for (; cursor->HasRecord(); cursor->Advance()) heldAtTheLast = urlhistory::MappedBlock::Count() - before;
+    EXPECT_LE(heldAtTheLast, 1u);
+    EXPECT_EQ(urlhistory::MappedBlock::Count(), before);
 }
 
 // SQLite's default way to files, but for a database's own file, which only

@@ -71,8 +71,11 @@ public:
     MappedBlock(const MappedBlock&) = delete;
     ~MappedBlock();
     char* Data() const { return m_data; }
+    // The blocks mapped now, of every store: what records read ahead hold.
+    static std::size_t Count() { return s_count.load(std::memory_order_relaxed); }
 
 private:
+    static inline std::atomic<std::size_t> s_count{0};
     char* m_data;
     std::size_t m_size;
 };
