@@ -42,17 +42,25 @@ struct Read {
     using Records = std::vector<std::tuple<ULONGLONG, std::int64_t, std::string, std::string>>;  // time, id, url, title
     Records records;
     Records again;  // after a rewind
-    friend bool operator==(const Read&, const Read&) = default;
+    // The blocks of text held at the last record: for ranges of time, the
+    // last range's, unless they gave way to one walk of the store's query.
+    std::size_t heldAtTheLast = 0;
+    friend bool operator==(const Read& a, const Read& b) {
+        return std::tie(a.opened, a.outcome, a.error, a.records, a.again) ==
+               std::tie(b.opened, b.outcome, b.error, b.records, b.again);
+    }
 };
 
 void PrintTo(const Read& read, std::ostream* os) {
     *os << (read.opened ? "opened, " : "not opened: ") << read.error << ", " << read.records.size() << " records";
 }
 
-// The cursor's records from where it stands to its end.
-Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor) {
+// The cursor's records from where it stands to its end, and the blocks of
+// text held at the last one.
+Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor, std::size_t* heldAtTheLast = nullptr) {
     Read::Records records;
     for (; cursor.HasRecord(); cursor.Advance()) {
+        if (heldAtTheLast != nullptr) *heldAtTheLast = urlhistory::MappedBlock::Count();
         const urlhistory::StoreRecord& r = cursor.Record();
         records.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
                              std::string(r.title ? r.title : "", r.titleBytes));
@@ -62,14 +70,16 @@ Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor) {
 
 Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
     Read read;
+    const std::size_t before = urlhistory::MappedBlock::Count();
     auto cursor = urlhistory::OpenSqliteStore(path, family, read.outcome, read.error, readers);
     read.opened = cursor != nullptr;
     if (!cursor) return read;
-    for (Read::Records* pass : {&read.records, &read.again}) {
-        if (pass == &read.again) cursor->Rewind();
-        *pass = RecordsOnFrom(*cursor);
-        read.error += cursor->Error();
-    }
+    read.records = RecordsOnFrom(*cursor, &read.heldAtTheLast);
+    if (!read.records.empty()) read.heldAtTheLast -= before;
+    read.error += cursor->Error();
+    cursor->Rewind();
+    read.again = RecordsOnFrom(*cursor);
+    read.error += cursor->Error();
     return read;
 }
 
@@ -350,7 +360,10 @@ TEST_P(UrlhistoryStoreRanges, RecordsOnTheBoundsOfTheRangesComeOutOnceEach) {
     const auto listed = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [browser](const Row& row) { return Listed(browser, row); }));
     EXPECT_EQ(whole.records.size(), listed);
-    EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+    const Read inRanges = ReadStore(path, GetParam().family, kReaders);
+    EXPECT_EQ(inRanges, whole);
+    if (GetParam().browser == Browser::Firefox)
+        EXPECT_EQ(inRanges.heldAtTheLast, 1u) << "the ranges met on their bounds, none walked again in one pass";
 }
 
 // A Firefox store read in ranges of time lets go of each range once its
