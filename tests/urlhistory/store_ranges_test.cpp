@@ -362,8 +362,9 @@ TEST_P(UrlhistoryStoreRanges, RecordsOnTheBoundsOfTheRangesComeOutOnceEach) {
     EXPECT_EQ(whole.records.size(), listed);
     const Read inRanges = ReadStore(path, GetParam().family, kReaders);
     EXPECT_EQ(inRanges, whole);
-    if (GetParam().browser == Browser::Firefox)
+    if (GetParam().browser == Browser::Firefox) {
         EXPECT_EQ(inRanges.heldAtTheLast, 1u) << "the ranges met on their bounds, none walked again in one pass";
+    }
 }
 
 // A Firefox store read in ranges of time lets go of each range once its
