@@ -112,6 +112,46 @@ bool Listed(Browser browser, const Row& row) {
     return row.hidden == 0 && row.lastVisit && !(browser == Browser::Chromium && AnsweredWith404(row));
 }
 
+// SQLite's default way to files, but for a database's own file, which only
+// the thread that made this can open, as if no descriptor were left for the
+// others: the helpers that share a store out all fail to open the copy,
+// while the cursor's connection and the one that asks how to split, opened
+// on the test's thread, succeed.
+class MainFilesOnThisThreadOnly {
+public:
+    MainFilesOnThisThreadOnly() : m_real(sqlite3_vfs_find(nullptr)), m_vfs(*m_real) {
+        s_self = this;
+        m_vfs.zName = "main-files-on-one-thread";
+        m_vfs.xOpen = &Open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~MainFilesOnThisThreadOnly() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_real, 1);
+        s_self = nullptr;
+    }
+    MainFilesOnThisThreadOnly(const MainFilesOnThisThreadOnly&) = delete;
+    MainFilesOnThisThreadOnly& operator=(const MainFilesOnThisThreadOnly&) = delete;
+
+    int Refused() const { return m_refused.load(); }
+
+private:
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && std::this_thread::get_id() != s_self->m_owner) {
+            ++s_self->m_refused;
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+        return s_self->m_real->xOpen(s_self->m_real, name, file, flags, outFlags);
+    }
+
+    static inline MainFilesOnThisThreadOnly* s_self = nullptr;
+    sqlite3_vfs* const m_real;
+    sqlite3_vfs m_vfs;
+    const std::thread::id m_owner = std::this_thread::get_id();
+    std::atomic<int> m_refused{0};
+};
+
 struct Kind {
     const char* name;
     Browser browser;
@@ -312,6 +352,9 @@ TEST_P(UrlhistoryStoreRanges, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes
         EXPECT_EQ(whole.outcome, OpenOutcome::Damaged);
     }
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+    // The cursor's own connection meets the damage, reading every range.
+    MainFilesOnThisThreadOnly helpersCannotOpen;
+    EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole) << "read by the cursor's connection alone";
 }
 
 // Ranges of time are read on while the first ones are handed on: a cursor
@@ -386,46 +429,6 @@ TEST(UrlhistoryStoreRangesOfTime, EachRangeIsLetGoOfOnceHandedOn) {
     EXPECT_LE(heldAtTheLast, 1u);
     EXPECT_EQ(urlhistory::MappedBlock::Count(), before);
 }
-
-// SQLite's default way to files, but for a database's own file, which only
-// the thread that made this can open, as if no descriptor were left for the
-// others: the helpers that share a store out all fail to open the copy,
-// while the cursor's connection and the one that asks how to split, opened
-// on the test's thread, succeed.
-class MainFilesOnThisThreadOnly {
-public:
-    MainFilesOnThisThreadOnly() : m_real(sqlite3_vfs_find(nullptr)), m_vfs(*m_real) {
-        s_self = this;
-        m_vfs.zName = "main-files-on-one-thread";
-        m_vfs.xOpen = &Open;
-        sqlite3_vfs_register(&m_vfs, 1);
-    }
-    ~MainFilesOnThisThreadOnly() {
-        sqlite3_vfs_unregister(&m_vfs);
-        sqlite3_vfs_register(m_real, 1);
-        s_self = nullptr;
-    }
-    MainFilesOnThisThreadOnly(const MainFilesOnThisThreadOnly&) = delete;
-    MainFilesOnThisThreadOnly& operator=(const MainFilesOnThisThreadOnly&) = delete;
-
-    int Refused() const { return m_refused.load(); }
-
-private:
-    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-        if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && std::this_thread::get_id() != s_self->m_owner) {
-            ++s_self->m_refused;
-            file->pMethods = nullptr;
-            return SQLITE_CANTOPEN;
-        }
-        return s_self->m_real->xOpen(s_self->m_real, name, file, flags, outFlags);
-    }
-
-    static inline MainFilesOnThisThreadOnly* s_self = nullptr;
-    sqlite3_vfs* const m_real;
-    sqlite3_vfs m_vfs;
-    const std::thread::id m_owner = std::this_thread::get_id();
-    std::atomic<int> m_refused{0};
-};
 
 // Helpers that cannot open a connection of their own leave their ranges to
 // the caller's connection, which reads them all: the records of one pass.
