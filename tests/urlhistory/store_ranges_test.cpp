@@ -430,6 +430,24 @@ TEST(UrlhistoryStoreRangesOfTime, EachRangeIsLetGoOfOnceHandedOn) {
     EXPECT_EQ(urlhistory::MappedBlock::Count(), before);
 }
 
+// Damage the SQLite fuzzer found (tests/fuzz/corpus: a cell that runs off
+// its page, which a place's row lookup meets), read by the cursor's
+// connection alone: the walk of the query that follows the failed range
+// reads the damage as one pass does.
+TEST(UrlhistoryStoreRangesOfTime, DamageMetInARangeIsMetAgainByTheWalkThatFollows) {
+    fixture::ScratchHome scratch;
+    const std::string path = scratch.InHome("places.sqlite");
+    const std::string input =
+        fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) +
+                          "/../fuzz/corpus/sqlite_store/firefox-damage-met-by-the-cursors-connection");
+    fixture::WriteFile(path, input.substr(1));  // the fuzzer's first byte picks the kind of store
+    const Read whole = ReadStore(path, StoreFamily::Firefox, 1);
+    ASSERT_TRUE(whole.opened) << whole.error;
+    ASSERT_FALSE(whole.error.empty());
+    MainFilesOnThisThreadOnly helpersCannotOpen;
+    EXPECT_EQ(ReadStore(path, StoreFamily::Firefox, kReaders), whole);
+}
+
 // Helpers that cannot open a connection of their own leave their ranges to
 // the caller's connection, which reads them all: the records of one pass.
 TEST_P(UrlhistoryStoreRanges, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {
