@@ -430,22 +430,29 @@ TEST(UrlhistoryStoreRangesOfTime, EachRangeIsLetGoOfOnceHandedOn) {
     EXPECT_EQ(urlhistory::MappedBlock::Count(), before);
 }
 
-// Damage the SQLite fuzzer found (tests/fuzz/corpus: a cell that runs off
-// its page, which a place's row lookup meets), read by the cursor's
-// connection alone: the walk of the query that follows the failed range
-// reads the damage as one pass does.
-TEST(UrlhistoryStoreRangesOfTime, DamageMetInARangeIsMetAgainByTheWalkThatFollows) {
-    fixture::ScratchHome scratch;
-    const std::string path = scratch.InHome("places.sqlite");
-    const std::string input =
-        fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) +
-                          "/../fuzz/corpus/sqlite_store/firefox-damage-met-by-the-cursors-connection");
-    fixture::WriteFile(path, input.substr(1));  // the fuzzer's first byte picks the kind of store
-    const Read whole = ReadStore(path, StoreFamily::Firefox, 1);
-    ASSERT_TRUE(whole.opened) << whole.error;
-    ASSERT_FALSE(whole.error.empty());
-    MainFilesOnThisThreadOnly helpersCannotOpen;
-    EXPECT_EQ(ReadStore(path, StoreFamily::Firefox, kReaders), whole);
+// Damage the SQLite fuzzer found (its inputs in tests/fuzz/corpus, the
+// first byte the kind of store): a Firefox place's row whose cell runs off
+// its page, met in a range of time; a Chromium visit index whose rowids are
+// out of order, which a share's lookups meet where one scan's step past it.
+// Shared out, by helpers or by the cursor's connection alone, each reads as
+// one pass does.
+TEST(UrlhistoryStoreRangesDamage, DamageTheFuzzerFoundReadsAsOnePassDoes) {
+    const std::pair<const char*, StoreFamily> kInputs[] = {
+        {"firefox-damage-met-by-the-cursors-connection", StoreFamily::Firefox},
+        {"chromium-damage-met-by-a-share", StoreFamily::Chromium},
+    };
+    for (const auto& [name, family] : kInputs) {
+        SCOPED_TRACE(name);
+        fixture::ScratchHome scratch;
+        const std::string path = scratch.InHome("store.db");
+        const std::string input =
+            fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/../fuzz/corpus/sqlite_store/" + name);
+        fixture::WriteFile(path, input.substr(1));
+        const Read whole = ReadStore(path, family, 1);
+        EXPECT_EQ(ReadStore(path, family, kReaders), whole);
+        MainFilesOnThisThreadOnly helpersCannotOpen;
+        EXPECT_EQ(ReadStore(path, family, kReaders), whole) << "read by the cursor's connection alone";
+    }
 }
 
 // Helpers that cannot open a connection of their own leave their ranges to

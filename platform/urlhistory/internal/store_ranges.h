@@ -56,6 +56,8 @@ struct Split {
 // one per reader; one piece when the table is small, there is one reader,
 // or its rowids cannot be asked for.
 Split SplitRowids(const RangeSource& source);
+// A table without an index on the time in one piece.
+Split OnePiece(const RangeSource& source);
 // The ranges of time a table with an index on the time is read in; none
 // when it is small, there is one reader, or a first or last time is no
 // integer.
