@@ -441,6 +441,7 @@ TEST(UrlhistoryStoreRangesDamage, DamageTheFuzzerFoundReadsAsOnePassDoes) {
         {"firefox-damage-met-by-the-cursors-connection", StoreFamily::Firefox},
         {"chromium-damage-met-by-a-share", StoreFamily::Chromium},
     };
+    constexpr unsigned kFuzzerReaders = 3;  // shared out as the fuzzer shares them
     for (const auto& [name, family] : kInputs) {
         SCOPED_TRACE(name);
         fixture::ScratchHome scratch;
@@ -449,9 +450,9 @@ TEST(UrlhistoryStoreRangesDamage, DamageTheFuzzerFoundReadsAsOnePassDoes) {
             fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/../fuzz/corpus/sqlite_store/" + name);
         fixture::WriteFile(path, input.substr(1));
         const Read whole = ReadStore(path, family, 1);
-        EXPECT_EQ(ReadStore(path, family, kReaders), whole);
+        EXPECT_EQ(ReadStore(path, family, kFuzzerReaders), whole);
         MainFilesOnThisThreadOnly helpersCannotOpen;
-        EXPECT_EQ(ReadStore(path, family, kReaders), whole) << "read by the cursor's connection alone";
+        EXPECT_EQ(ReadStore(path, family, kFuzzerReaders), whole) << "read by the cursor's connection alone";
     }
 }
 
