@@ -431,13 +431,18 @@ TEST(UrlhistoryStoreRangesOfTime, EachRangeIsLetGoOfOnceHandedOn) {
 }
 
 // Damage the SQLite fuzzer found (its inputs in tests/fuzz/corpus, the
-// first byte the kind of store): a Firefox place's row whose cell runs off
-// its page, met in a range of time; a Chromium visit index whose rowids are
-// out of order, which a share's lookups meet where one scan's step past it.
+// first byte the kind of store): Firefox's index on the time with a place
+// out of order, hidden or listed, where a range's seek lands elsewhere than
+// the walk of the range before it stopped; a Firefox place's row whose cell
+// runs off its page, met in a range of time; a Chromium visit index whose
+// rowids are out of order, which a share's lookups meet where one scan's
+// step past it.
 // Shared out, by helpers or by the cursor's connection alone, each reads as
 // one pass does.
 TEST(UrlhistoryStoreRangesDamage, DamageTheFuzzerFoundReadsAsOnePassDoes) {
     const std::pair<const char*, StoreFamily> kInputs[] = {
+        {"firefox-index-entry-out-of-order", StoreFamily::Firefox},
+        {"firefox-listed-index-entry-out-of-order", StoreFamily::Firefox},
         {"firefox-damage-met-by-the-cursors-connection", StoreFamily::Firefox},
         {"chromium-damage-met-by-a-share", StoreFamily::Chromium},
     };
