@@ -27,8 +27,8 @@ namespace {
 // A chunk is aligned to its size, so a buffer finds its chunk's header by
 // masking its address.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-// Larger buffers come from malloc, so that no chunk is mostly one string.
-constexpr std::size_t kLargestCarved = kChunkSize / 16;
+constexpr std::size_t kLargestCarved = kLargestCarvedStringBlock;
+static_assert(kLargestCarved <= kChunkSize / 16);
 constexpr std::size_t kAlign = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
 
 struct Chunk {
@@ -48,6 +48,7 @@ Chunk* ChunkOf(void* block) noexcept {
 
 // The chunk last given back, kept for the next one asked for.
 std::atomic<Chunk*> g_spareChunk{nullptr};
+std::atomic<std::size_t> g_mappedChunks{0};
 
 Chunk* NewChunk() noexcept {
     if (Chunk* spare = g_spareChunk.exchange(nullptr, std::memory_order_acquire)) {
@@ -63,6 +64,7 @@ Chunk* NewChunk() noexcept {
     if (aligned > start) munmap(mapped, aligned - start);
     if (const std::uintptr_t end = start + 2 * kChunkSize; end > aligned + kChunkSize)
         munmap(reinterpret_cast<void*>(aligned + kChunkSize), end - aligned - kChunkSize);
+    g_mappedChunks.fetch_add(1, std::memory_order_relaxed);
     return new (reinterpret_cast<void*>(aligned)) Chunk;
 }
 
@@ -72,6 +74,7 @@ void Unref(Chunk* chunk) noexcept {
     if (!g_spareChunk.compare_exchange_strong(expected, chunk, std::memory_order_release)) {
         chunk->~Chunk();
         munmap(chunk, kChunkSize);
+        g_mappedChunks.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
@@ -137,6 +140,10 @@ void FreeStringBlock(void* block, std::size_t bytes) noexcept {
     Unref(chunk);
 }
 
+std::size_t MappedStringChunks() noexcept {
+    return g_mappedChunks.load(std::memory_order_relaxed);
+}
+
 #else
 
 void* AllocateStringBlock(std::size_t bytes) noexcept {
@@ -145,6 +152,10 @@ void* AllocateStringBlock(std::size_t bytes) noexcept {
 
 void FreeStringBlock(void* block, std::size_t) noexcept {
     std::free(block);
+}
+
+std::size_t MappedStringChunks() noexcept {
+    return 0;
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "profile_groups.h"
 
 #include "sqlite_limits.h"
+#include "store_connection.h"
 
 #include <sqlite3.h>
 
@@ -49,14 +50,12 @@ std::string ProfileGroupDatabase(const std::string& root, std::string_view store
 CopyRead ReadProfileGroup(const std::string& copyPath, ProfileGroup& group, std::string& error) {
     group = {};
     sqlite3* opened = nullptr;
-    int rc = sqlite3_open_v2(copyPath.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = OpenConnection(copyPath, opened);
     const std::unique_ptr<sqlite3, ConnectionCloser> db(opened);
     if (rc != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+        error = db ? ErrorText(db.get()) : sqlite3_errstr(rc);
         return Failure(rc);
     }
-    sqlite3_extended_result_codes(db.get(), 1);
-    LimitWhatTheFileCanDo(db.get());
     int progressCallsLeft = kMostProgressCalls;
     sqlite3_progress_handler(
         db.get(), kStepsPerProgressCall, [](void* left) { return --*static_cast<int*>(left) < 0 ? 1 : 0; },

@@ -16,10 +16,6 @@ constexpr TableColumns kFirefoxTables[] = {{"moz_places", kFirefoxColumns}};
 constexpr TimeRanges kFirefoxTimeRanges{
     "SELECT (SELECT min(last_visit_date) FROM moz_places), (SELECT max(last_visit_date) FROM moz_places)",
     "SELECT id, url, title, last_visit_date FROM moz_places WHERE hidden = 0 AND last_visit_date IS NOT NULL"
-    " AND last_visit_date < ?1 ORDER BY last_visit_date, id",
-    "SELECT id, url, title, last_visit_date FROM moz_places WHERE hidden = 0 AND last_visit_date IS NOT NULL"
-    " AND last_visit_date >= ?1 AND last_visit_date < ?2 ORDER BY last_visit_date, id",
-    "SELECT id, url, title, last_visit_date FROM moz_places WHERE hidden = 0 AND last_visit_date IS NOT NULL"
     " AND last_visit_date >= ?1 ORDER BY last_visit_date, id",
 };
 

@@ -2,13 +2,17 @@
 // from large chunks that a thread takes in turn, and a chunk goes when its
 // last string does. These tests make many more strings than one chunk holds
 // and free them in orders that keep chunks alive, empty them, and reuse the
-// space of the string made last, checking every string's text all along.
+// space of the string made last, checking every string's text all along,
+// and hold the chunks to what they cost: carved up to their bound, and
+// given back to the system once emptied.
+#include "string_blocks.h"
 #include "afxstr.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -127,6 +131,61 @@ TEST(AfxStringBlocks, AStringMayBeFreedOnAnotherThreadThanTheOneThatMadeIt) {
     freer.join();
     ExpectAllIntact(madeElsewhere);
     ExpectAllIntact(madeHere);
+}
+
+// The bound of what is carved: a block of exactly the largest carved size
+// comes from the thread's chunk, right after the block before it, and so
+// does the block after it; one byte more comes from elsewhere. Each is
+// written whole and freed.
+TEST(AfxStringBlocks, BlocksUpToTheLargestCarvedSizeAreCarvedOneAfterTheOther) {
+    std::thread fresh([] {  // a thread of its own: its first block starts a chunk
+        constexpr std::size_t kSmall = 16;
+        char* const first = static_cast<char*>(afx::AllocateStringBlock(kSmall));
+        ASSERT_NE(first, nullptr);
+        if (afx::MappedStringChunks() == 0) {
+            afx::FreeStringBlock(first, kSmall);
+            GTEST_SKIP() << "every buffer comes from malloc in this build";
+        }
+        const std::size_t sizes[] = {afx::kLargestCarvedStringBlock, afx::kLargestCarvedStringBlock + 1};
+        std::vector<char*> blocks;
+        for (const std::size_t size : sizes) {
+            blocks.push_back(static_cast<char*>(afx::AllocateStringBlock(size)));
+            ASSERT_NE(blocks.back(), nullptr);
+            std::memset(blocks.back(), 'x', size);
+        }
+        char* const after = static_cast<char*>(afx::AllocateStringBlock(kSmall));
+        EXPECT_EQ(blocks[0], first + kSmall) << "the largest carved size is carved";
+        EXPECT_EQ(after, blocks[0] + afx::kLargestCarvedStringBlock) << "one byte more is not";
+        for (std::size_t i = 0; i < blocks.size(); ++i) afx::FreeStringBlock(blocks[i], sizes[i]);
+        afx::FreeStringBlock(after, kSmall);
+        afx::FreeStringBlock(first, kSmall);
+    });
+    fresh.join();
+}
+
+// A thread's chunks go back to the system once their strings are gone and
+// the thread carves from them no more: those it moved on from, and its last
+// one when it ends, whether its strings go before it ends or after, on
+// another thread. One chunk is kept for the next thread. Round after round,
+// nothing more stays mapped.
+TEST(AfxStringBlocks, ChunksEmptiedGoBackToTheSystem) {
+    const std::size_t before = afx::MappedStringChunks();
+    for (const bool freedAfterTheThreadEnds : {false, true, false, true}) {
+        SCOPED_TRACE(freedAfterTheThreadEnds ? "freed after the thread ends" : "freed by the thread itself");
+        std::vector<std::optional<CString>> strings(kStrings);
+        std::size_t mappedWhileMade = 0;
+        std::thread maker([&] {
+            for (std::size_t i = 0; i < kStrings; ++i) strings[i].emplace(TextOf(i).c_str());
+            mappedWhileMade = afx::MappedStringChunks();
+            if (!freedAfterTheThreadEnds)
+                for (std::optional<CString>& string : strings) string.reset();
+        });
+        maker.join();
+        for (std::optional<CString>& string : strings) string.reset();
+        if (before == 0 && mappedWhileMade == 0) GTEST_SKIP() << "every buffer comes from malloc in this build";
+        EXPECT_GE(mappedWhileMade, before + 3) << "the strings fill several chunks";
+        EXPECT_LE(afx::MappedStringChunks(), before + 1);
+    }
 }
 
 }  // namespace

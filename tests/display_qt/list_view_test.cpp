@@ -74,6 +74,13 @@ protected:
         return document.toPlainText().remove(QLatin1Char('\n'));
     }
 
+    // The lines the tooltip's text is shown in.
+    static qsizetype TooltipLines() {
+        QTextDocument document;
+        document.setHtml(QToolTip::text());
+        return document.toPlainText().split(QLatin1Char('\n')).size();
+    }
+
     // The tooltip's window, while one is shown.
     static QWidget* TooltipWindow() {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -675,6 +682,7 @@ TEST_F(DisplayQtListView, TooltipOfALongTextIsWrappedCutWithAnEllipsisAndOnTheSc
         }
         EXPECT_LT(tooltip->height(), screen.height() / 2);
         EXPECT_GT(tooltip->height(), 3 * tooltip->fontMetrics().height()) << "wrapped";
+        EXPECT_LE(TooltipLines(), 12) << "in at most 12 lines";
         ASSERT_TRUE(shows.endsWith(ellipsis)) << shows.toStdString();
         EXPECT_TRUE(text.startsWith(shows.chopped(1))) << shows.toStdString();
     }

@@ -376,6 +376,7 @@ std::vector<std::string> StderrCapture::Lines() {
     close(m_file);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) m_lines.push_back(line);
+    if (!text.empty() && text.back() != '\n') m_lines.back() += kNoNewline;
     return m_lines;
 }
 

@@ -130,7 +130,9 @@ private:
 
 // ---- stderr ---------------------------------------------------------------
 
-// Collects what is written to file descriptor 2 while it lives.
+// Collects what is written to file descriptor 2 while it lives. A last
+// line written without its newline ends in kNoNewline.
+inline constexpr const char* kNoNewline = " [no newline at its end]";
 class StderrCapture {
 public:
     StderrCapture();

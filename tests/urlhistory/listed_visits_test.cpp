@@ -178,7 +178,8 @@ TEST(UrlhistoryListedVisitsOlderStores, AChromiumStoreWithoutVisitsListsItsVisib
 }
 
 // qutebrowser's history page leaves out redirects and its own qute:// pages
-// (the scheme in any case); a URL is its latest other visit.
+// (the scheme in any case); a URL is its latest other visit, of two in the
+// same second (its unit) the one written later.
 TEST(UrlhistoryListedVisitsQutebrowser, ItsOwnPagesAndRedirectsAreLeftOut) {
     fixture::ScratchHome scratch;
     fixture::WriteStore(Browser::Qutebrowser, scratch.InHome(".local/share/qutebrowser/history.sqlite"),
@@ -187,11 +188,15 @@ TEST(UrlhistoryListedVisitsQutebrowser, ItsOwnPagesAndRedirectsAreLeftOut) {
                          {0, "QUTE://settings/", "Settings", kT + 3 * kSecond},
                          {0, "https://redirecting.example/", "page", kT + 4 * kSecond, 1},
                          {0, "https://page.example/", "page again", kT + 5 * kSecond},
-                         {0, "about:blank", "", kT + 6 * kSecond}});
+                         {0, "about:blank", "", kT + 6 * kSecond},
+                         {0, "https://twice.example/", "first title", kT + 7 * kSecond},
+                         {0, "https://twice.example/", "second title", kT + 7 * kSecond + kSecond / 2}});
     const fixture::Enumeration result = fixture::EnumerateHistory();
     EXPECT_EQ(result.enumResult, S_OK);
-    EXPECT_EQ(result.records, (std::vector<Record>{{u"https://page.example/", u"page again", Ticks(kT + 5 * kSecond)},
-                                                   {u"about:blank", u"", Ticks(kT + 6 * kSecond)}}));
+    EXPECT_EQ(result.records,
+              (std::vector<Record>{{u"https://page.example/", u"page again", Ticks(kT + 5 * kSecond)},
+                                   {u"about:blank", u"", Ticks(kT + 6 * kSecond)},
+                                   {u"https://twice.example/", u"second title", Ticks(kT + 7 * kSecond)}}));
 }
 
 }  // namespace

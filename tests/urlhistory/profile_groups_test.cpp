@@ -2,10 +2,12 @@
 // read, once, beside those of profiles.ini; a group database that cannot be
 // read, or that lists paths outside the root, costs only what it lists.
 #include "history_fixture.h"
+#include "profile_discovery.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -216,6 +218,41 @@ TEST_P(UrlhistoryBadProfileGroup, CostsOnlyWhatItLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, UrlhistoryBadProfileGroup, testing::ValuesIn(kBadGroups), fixture::CaseName());
+
+// A group's database with a valid header and 4 GiB behind it is refused
+// before it is copied; a group that is read leaves no copy of its database
+// in the private folder, which the stores' copies go into next. The folder
+// numbers its copies: the next one's number tells how many were made.
+TEST(UrlhistoryProfileGroups, AGroupFarLongerThanItsHeaderIsNotCopiedAndAGroupReadLeavesNoCopy) {
+    ScratchHome scratch;
+    fixture::WriteFile(scratch.InHome(kRoot + "/profiles.ini"),
+                       "[Profile0]\nName=b\nIsRelative=1\nPath=b.last\nStoreID=bad00bad\n\n"
+                       "[Profile1]\nName=g\nIsRelative=1\nPath=g.last\nStoreID=600d600d\n");
+    WriteGroup(scratch, "bad00bad", {"b.first", "b.last"});
+    fixture::ExecSql(scratch.InHome(kBadGroup), "PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_EQ(truncate(scratch.InHome(kBadGroup).c_str(), off_t{4} << 30), 0);
+    WriteGroup(scratch, "600d600d", {"g.first", "g.last"});
+    for (const char* profile : {"b.first", "b.last", "g.first", "g.last"})
+        WriteProfile(scratch, kRoot + "/" + profile, 1);
+
+    urlhistory::PrivateTempDir folder;
+    const urlhistory::DiscoveredStores found =
+        urlhistory::DiscoverStores(urlhistory::ResolveRoots(urlhistory::UserDirs::FromEnvironment()), folder);
+    std::vector<std::string> stores;
+    for (const urlhistory::StoreFile& store : found.stores) stores.push_back(store.path);
+    EXPECT_EQ(stores, (std::vector<std::string>{scratch.InHome(kRoot + "/b.last/places.sqlite"),
+                                                scratch.InHome(kRoot + "/g.last/places.sqlite"),
+                                                scratch.InHome(kRoot + "/g.first/places.sqlite")}));
+    ASSERT_EQ(found.failures.size(), 1u);
+    EXPECT_EQ(found.failures[0].path, scratch.InHome(kBadGroup));
+    EXPECT_NE(found.failures[0].reason.find("its header accounts for"), std::string::npos) << found.failures[0].reason;
+
+    ASSERT_TRUE(folder.Valid());
+    EXPECT_EQ(fixture::EntriesOf(folder.Path()), std::vector<std::string>{}) << "a group's copy was left behind";
+    std::string error;
+    const std::string next = folder.NewSubfolder(error);
+    EXPECT_EQ(next.substr(next.rfind('/') + 1), "2") << "one copy, the readable group's";
+}
 
 // A StoreID that is no plain file name cannot lead to a file elsewhere.
 TEST(UrlhistoryProfileGroups, AStoreIdWithASlashNamesNoFile) {

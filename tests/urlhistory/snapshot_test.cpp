@@ -300,9 +300,11 @@ TEST(UrlhistorySnapshot, StoreDamagedPartWayThroughStopsAlone) {
 }
 
 // Real databases larger than their header's size are read: one that SQLite
-// grew in chunks (Firefox has it grow places.sqlite by megabytes), and one
+// grew in chunks (Firefox has it grow places.sqlite by megabytes), one
 // whose header's size is not valid (its change counter moved on without it,
-// as SQLite before 3.7.0 left it), with a hole of 100 MiB past its pages.
+// as SQLite before 3.7.0 left it), with a hole of 100 MiB past its pages,
+// and a large one that shrank by more than 64 MiB (a vacuum, before the
+// file is cut to its new size): 96 MiB of pages, 80 MiB of old ones behind.
 TEST(UrlhistorySnapshot, DatabasesLongerThanTheirHeaderSaysAreRead) {
     const std::vector<Row> rows = {{1, "https://larger.example/", "larger", kT}};
     const auto grownInChunks = [&](const std::string& path) {
@@ -321,8 +323,23 @@ TEST(UrlhistorySnapshot, DatabasesLongerThanTheirHeaderSaysAreRead) {
         fixture::WriteFile(path, bytes);
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes.size()) + (100 << 20)), 0);
     };
+    const auto shrunkNotYetCut = [](const std::string& path) {
+        std::string bytes = fixture::ReadFile(path);
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        };
+        const std::uint32_t pageSize = byte(16) << 8 | byte(17);
+        ASSERT_GE(pageSize, 512u);
+        // The pages past the real ones are empty ones no tree reaches.
+        const std::uint32_t pages = (96u << 20) / pageSize;
+        for (std::size_t i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
+        fixture::WriteFile(path, bytes);
+        ASSERT_EQ(truncate(path.c_str(), off_t{pages} * pageSize + (80 << 20)), 0);
+    };
     for (const auto& [name, lengthen] : std::vector<std::pair<const char*, std::function<void(const std::string&)>>>{
-             {"grown in chunks", grownInChunks}, {"in-header size not valid", sizeNotValid}}) {
+             {"grown in chunks", grownInChunks},
+             {"in-header size not valid", sizeNotValid},
+             {"shrunk by 80 MiB, not yet cut", shrunkNotYetCut}}) {
         SCOPED_TRACE(name);
         fixture::ScratchHome scratch;
         const std::string path = scratch.InHome(kChromiumProfile) + "/History";

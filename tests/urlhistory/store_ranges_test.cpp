@@ -4,6 +4,7 @@
 // with an index on the time (Firefox) in ranges of time. What comes out,
 // records, order and failures, is what one connection reading the table in
 // one piece gives.
+#include "store_ranges.h"
 #include "history_fixture.h"
 #include "store_reader.h"
 
@@ -14,9 +15,11 @@
 
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,17 +42,25 @@ struct Read {
     using Records = std::vector<std::tuple<ULONGLONG, std::int64_t, std::string, std::string>>;  // time, id, url, title
     Records records;
     Records again;  // after a rewind
-    friend bool operator==(const Read&, const Read&) = default;
+    // The blocks of text held at the last record: for ranges of time, the
+    // last range's, unless they gave way to one walk of the store's query.
+    std::size_t heldAtTheLast = 0;
+    friend bool operator==(const Read& a, const Read& b) {
+        return std::tie(a.opened, a.outcome, a.error, a.records, a.again) ==
+               std::tie(b.opened, b.outcome, b.error, b.records, b.again);
+    }
 };
 
 void PrintTo(const Read& read, std::ostream* os) {
     *os << (read.opened ? "opened, " : "not opened: ") << read.error << ", " << read.records.size() << " records";
 }
 
-// The cursor's records from where it stands to its end.
-Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor) {
+// The cursor's records from where it stands to its end, and the blocks of
+// text held at the last one.
+Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor, std::size_t* heldAtTheLast = nullptr) {
     Read::Records records;
     for (; cursor.HasRecord(); cursor.Advance()) {
+        if (heldAtTheLast != nullptr) *heldAtTheLast = urlhistory::MappedBlock::Count();
         const urlhistory::StoreRecord& r = cursor.Record();
         records.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
                              std::string(r.title ? r.title : "", r.titleBytes));
@@ -59,14 +70,16 @@ Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor) {
 
 Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
     Read read;
+    const std::size_t before = urlhistory::MappedBlock::Count();
     auto cursor = urlhistory::OpenSqliteStore(path, family, read.outcome, read.error, readers);
     read.opened = cursor != nullptr;
     if (!cursor) return read;
-    for (Read::Records* pass : {&read.records, &read.again}) {
-        if (pass == &read.again) cursor->Rewind();
-        *pass = RecordsOnFrom(*cursor);
-        read.error += cursor->Error();
-    }
+    read.records = RecordsOnFrom(*cursor, &read.heldAtTheLast);
+    if (!read.records.empty()) read.heldAtTheLast -= before;
+    read.error += cursor->Error();
+    cursor->Rewind();
+    read.again = RecordsOnFrom(*cursor);
+    read.error += cursor->Error();
     return read;
 }
 
@@ -88,6 +101,57 @@ std::vector<Row> SpreadRows(Browser browser, bool timesFollowIds = false) {
     return rows;
 }
 
+// Of SpreadRows' Chromium rows, the ones whose visit is answered with 404,
+// which its history page does not list.
+bool AnsweredWith404(const Row& row) {
+    return row.id % 3 == 2;
+}
+
+// The rows of SpreadRows the browser's history page lists.
+bool Listed(Browser browser, const Row& row) {
+    return row.hidden == 0 && row.lastVisit && !(browser == Browser::Chromium && AnsweredWith404(row));
+}
+
+// SQLite's default way to files, but for a database's own file, which only
+// the thread that made this can open, as if no descriptor were left for the
+// others: the helpers that share a store out all fail to open the copy,
+// while the cursor's connection and the one that asks how to split, opened
+// on the test's thread, succeed.
+class MainFilesOnThisThreadOnly {
+public:
+    MainFilesOnThisThreadOnly() : m_real(sqlite3_vfs_find(nullptr)), m_vfs(*m_real) {
+        s_self = this;
+        m_vfs.zName = "main-files-on-one-thread";
+        m_vfs.xOpen = &Open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~MainFilesOnThisThreadOnly() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_real, 1);
+        s_self = nullptr;
+    }
+    MainFilesOnThisThreadOnly(const MainFilesOnThisThreadOnly&) = delete;
+    MainFilesOnThisThreadOnly& operator=(const MainFilesOnThisThreadOnly&) = delete;
+
+    int Refused() const { return m_refused.load(); }
+
+private:
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && std::this_thread::get_id() != s_self->m_owner) {
+            ++s_self->m_refused;
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+        return s_self->m_real->xOpen(s_self->m_real, name, file, flags, outFlags);
+    }
+
+    static inline MainFilesOnThisThreadOnly* s_self = nullptr;
+    sqlite3_vfs* const m_real;
+    sqlite3_vfs m_vfs;
+    const std::thread::id m_owner = std::this_thread::get_id();
+    std::atomic<int> m_refused{0};
+};
+
 struct Kind {
     const char* name;
     Browser browser;
@@ -103,8 +167,22 @@ constexpr Kind kKinds[] = {
 class UrlhistoryStoreRanges : public testing::TestWithParam<Kind> {
 protected:
     std::string WriteSpreadStore(bool timesFollowIds = false) {
+        return WriteStoreOf(SpreadRows(GetParam().browser, timesFollowIds));
+    }
+    // A Chromium store's visits of the rows AnsweredWith404 are annotated so.
+    std::string WriteStoreOf(const std::vector<Row>& rows) {
         const std::string path = m_scratch.InHome("store.db");
-        fixture::WriteStore(GetParam().browser, path, SpreadRows(GetParam().browser, timesFollowIds));
+        fixture::WriteStore(GetParam().browser, path, rows);
+        if (GetParam().browser == Browser::Chromium) {
+            std::string sql;
+            for (const Row& row : rows)
+                if (AnsweredWith404(row))
+                    sql +=
+                        "INSERT INTO context_annotations (visit_id, context_annotation_flags, response_code)"
+                        " SELECT id, 0, 404 FROM visits WHERE url = " +
+                        std::to_string(row.id) + ";";
+            fixture::ExecSql(path, sql);
+        }
         return path;
     }
     std::string Table() const {
@@ -139,7 +217,7 @@ TEST_P(UrlhistoryStoreRanges, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
 
     std::vector<std::tuple<ULONGLONG, std::int64_t>> expectedOrder, order;
     for (const Row& row : SpreadRows(GetParam().browser))
-        if (row.hidden == 0 && row.lastVisit) expectedOrder.emplace_back(fixture::Ticks(*row.lastVisit), row.id);
+        if (Listed(GetParam().browser, row)) expectedOrder.emplace_back(fixture::Ticks(*row.lastVisit), row.id);
     std::sort(expectedOrder.begin(), expectedOrder.end());
     for (const auto& record : inRanges.records) order.emplace_back(std::get<0>(record), std::get<1>(record));
     EXPECT_EQ(order, expectedOrder);
@@ -234,7 +312,7 @@ TEST_P(UrlhistoryStoreRanges, ACellWithARowidOutOfOrderLosesNoRow) {
         ASSERT_TRUE(whole.opened) << whole.error;
         std::size_t listed = 0;
         for (const Row& row : SpreadRows(GetParam().browser, true))
-            if (row.hidden == 0 && row.lastVisit) ++listed;
+            if (Listed(GetParam().browser, row)) ++listed;
         EXPECT_GE(whole.records.size() + 1, listed);
     }
 }
@@ -274,6 +352,9 @@ TEST_P(UrlhistoryStoreRanges, ADamagedPageAmidTheTableFailsTheStoreAsOnePassDoes
         EXPECT_EQ(whole.outcome, OpenOutcome::Damaged);
     }
     EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole);
+    // The cursor's own connection meets the damage, reading every range.
+    MainFilesOnThisThreadOnly helpersCannotOpen;
+    EXPECT_EQ(ReadStore(path, GetParam().family, kReaders), whole) << "read by the cursor's connection alone";
 }
 
 // Ranges of time are read on while the first ones are handed on: a cursor
@@ -306,9 +387,101 @@ TEST_P(UrlhistoryStoreRanges, ACursorRewoundOrLetGoOfEarlyGivesOnePassAndStopsIt
     }
 }
 
-// Helpers that cannot open a connection of their own (no descriptor left)
-// leave their ranges to the one that is open.
+// A record on every bound between ranges of time: rows one unit of the
+// store's time apart from the first to the last, so that wherever the span
+// is cut, a record sits on the cut. Each comes out once, in its place.
+TEST_P(UrlhistoryStoreRanges, RecordsOnTheBoundsOfTheRangesComeOutOnceEach) {
+    std::vector<Row> rows;
+    const std::int64_t unit = GetParam().browser == Browser::Falkon ? 1000 : 1;  // Falkon's are milliseconds
+    for (std::int64_t k = 0; k <= 100; ++k)
+        rows.push_back({1 + k * 4'000, "https://b" + std::to_string(k) + ".example/", "Bound " + std::to_string(k),
+                        kT + k * unit});
+    const std::string path = WriteStoreOf(rows);
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_TRUE(whole.opened) << whole.error;
+    const Browser browser = GetParam().browser;
+    const auto listed = static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [browser](const Row& row) { return Listed(browser, row); }));
+    EXPECT_EQ(whole.records.size(), listed);
+    const Read inRanges = ReadStore(path, GetParam().family, kReaders);
+    EXPECT_EQ(inRanges, whole);
+    if (GetParam().browser == Browser::Firefox) {
+        EXPECT_EQ(inRanges.heldAtTheLast, 1u) << "the ranges met on their bounds, none walked again in one pass";
+    }
+}
+
+// A Firefox store read in ranges of time lets go of each range once its
+// records are handed on: at its last record the cursor holds no more than
+// the last range's text (one block here, the titles being 120 KB in all),
+// and nothing once past it.
+TEST(UrlhistoryStoreRangesOfTime, EachRangeIsLetGoOfOnceHandedOn) {
+    fixture::ScratchHome scratch;
+    const std::string path = scratch.InHome("places.sqlite");
+    fixture::WriteStore(Browser::Firefox, path, SpreadRows(Browser::Firefox, true));
+    const std::size_t before = urlhistory::MappedBlock::Count();
+    OpenOutcome outcome{};
+    std::string error;
+    auto cursor = urlhistory::OpenSqliteStore(path, StoreFamily::Firefox, outcome, error, kReaders);
+    ASSERT_TRUE(cursor) << error;
+    EXPECT_GT(urlhistory::MappedBlock::Count(), before) << "not read in ranges";
+    std::size_t heldAtTheLast = 0;
+    for (; cursor->HasRecord(); cursor->Advance()) heldAtTheLast = urlhistory::MappedBlock::Count() - before;
+    EXPECT_LE(heldAtTheLast, 1u);
+    EXPECT_EQ(urlhistory::MappedBlock::Count(), before);
+}
+
+// Damage the SQLite fuzzer found (its inputs in tests/fuzz/corpus, the
+// first byte the kind of store): Firefox's index on the time with a place
+// out of order, hidden or listed, where a range's seek lands elsewhere than
+// the walk of the range before it stopped; a Firefox place's row whose cell
+// runs off its page, met in a range of time; a Chromium visit index whose
+// rowids are out of order, which a share's lookups meet where one scan's
+// step past it.
+// Shared out, by helpers or by the cursor's connection alone, each reads as
+// one pass does.
+TEST(UrlhistoryStoreRangesDamage, DamageTheFuzzerFoundReadsAsOnePassDoes) {
+    const std::pair<const char*, StoreFamily> kInputs[] = {
+        {"firefox-index-entry-out-of-order", StoreFamily::Firefox},
+        {"firefox-listed-index-entry-out-of-order", StoreFamily::Firefox},
+        {"firefox-damage-met-by-the-cursors-connection", StoreFamily::Firefox},
+        {"chromium-damage-met-by-a-share", StoreFamily::Chromium},
+    };
+    constexpr unsigned kFuzzerReaders = 3;  // shared out as the fuzzer shares them
+    for (const auto& [name, family] : kInputs) {
+        SCOPED_TRACE(name);
+        fixture::ScratchHome scratch;
+        const std::string path = scratch.InHome("store.db");
+        const std::string input =
+            fixture::ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/../fuzz/corpus/sqlite_store/" + name);
+        fixture::WriteFile(path, input.substr(1));
+        const Read whole = ReadStore(path, family, 1);
+        EXPECT_EQ(ReadStore(path, family, kFuzzerReaders), whole);
+        MainFilesOnThisThreadOnly helpersCannotOpen;
+        EXPECT_EQ(ReadStore(path, family, kFuzzerReaders), whole) << "read by the cursor's connection alone";
+    }
+}
+
+// Helpers that cannot open a connection of their own leave their ranges to
+// the caller's connection, which reads them all: the records of one pass.
 TEST_P(UrlhistoryStoreRanges, HelpersWithoutADescriptorLeaveTheirRangesToTheFirstConnection) {
+    const std::string path = WriteSpreadStore(true);
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_TRUE(whole.opened) << whole.error;
+    ASSERT_FALSE(whole.records.empty());
+    Read inRanges;
+    int refused = 0;
+    {
+        MainFilesOnThisThreadOnly helpersCannotOpen;
+        inRanges = ReadStore(path, GetParam().family, kReaders);
+        refused = helpersCannotOpen.Refused();
+    }
+    EXPECT_GE(refused, 1) << "no helper tried to open the copy: the store was not shared out";
+    EXPECT_EQ(inRanges, whole);
+}
+
+// With one descriptor left, which the cursor's connection takes, the split
+// cannot ask its questions: the store is read in one piece.
+TEST_P(UrlhistoryStoreRanges, WithOneDescriptorLeftTheStoreIsReadInOnePiece) {
 #if defined(__SANITIZE_ADDRESS__)
     // Their runtime opens a pipe to check memory, and takes a call it cannot
     // check for a fault of the program.

@@ -360,6 +360,21 @@ const std::vector<Scenario> kScenarios = {
         {{u"https://helium.example/", u"", kT}},
     },
     {
+        // Helium has a variable of its own, never CHROME_CONFIG_HOME: with
+        // only that one set, Helium is still under XDG_CONFIG_HOME.
+        "HeliumRootFromXdgConfigHomeWithOnlyChromeConfigHomeSet",
+        {{"CHROME_CONFIG_HOME", "chrome-config"}},
+        {},
+        {
+            {".config/net.imput.helium/Default/History", Browser::Chromium, {{1, "https://helium.example/", "", kT}}},
+            {"chrome-config/net.imput.helium/Default/History",
+             Browser::Chromium,
+             {{1, "https://not-read.example/", "", kT}}},
+        },
+        {},
+        {{u"https://helium.example/", u"", kT}},
+    },
+    {
         "DataHomeFromXdgDataHome",
         {{"XDG_DATA_HOME", "xdg-data"}},
         {},
@@ -457,7 +472,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".config/vivaldi", Browser::Chromium, "Default"},
         {".config/vivaldi-snapshot", Browser::Chromium, "Default"},
         {".config/opera", Browser::Chromium, ""},  // History in the top folder
-        {".config/opera-beta", Browser::Chromium, "Default"},
+        {".config/opera-beta", Browser::Chromium, ""},
         {".config/opera-developer", Browser::Chromium, ""},
         {".config/yandex-browser", Browser::Chromium, "Default"},
         {".config/yandex-browser-beta", Browser::Chromium, "Default"},

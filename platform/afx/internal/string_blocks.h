@@ -19,10 +19,19 @@
 
 namespace afx {
 
+// The largest block carved from a chunk (a sixteenth of one, so that no
+// chunk is mostly one string); a larger one comes from malloc.
+inline constexpr std::size_t kLargestCarvedStringBlock = std::size_t{1} << 16;
+
 // A block of `bytes` bytes aligned for the buffer's header, or nullptr when
 // memory is out.
 void* AllocateStringBlock(std::size_t bytes) noexcept;
 // Frees a block of AllocateStringBlock; `bytes` is the size it was asked for.
 void FreeStringBlock(void* block, std::size_t bytes) noexcept;
+
+// The chunks mapped from the system now, the one kept for the next thread
+// included (always 0 where every buffer comes from malloc): a chunk whose
+// strings are all gone, and that no thread carves from, is given back.
+std::size_t MappedStringChunks() noexcept;
 
 }  // namespace afx

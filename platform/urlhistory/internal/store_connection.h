@@ -1,6 +1,7 @@
-// A connection to a store's private copy, opened and locked down the way
-// every reader of that copy needs, and the budget of steps that keeps a
-// crafted file from running its queries without end.
+// A connection to a private copy (a store's, or a profile group's
+// database), opened and locked down the way every reader of such a copy
+// needs, and the budget of steps that keeps a crafted store from running
+// its queries without end.
 #pragma once
 
 #include <atomic>
@@ -11,7 +12,7 @@ struct sqlite3;
 
 namespace urlhistory {
 
-// Opens the snapshot with the limits of sqlite_limits.h, or returns its
+// Opens the copy with the limits of sqlite_limits.h, or returns its
 // result code (db may then hold a connection to close, with its error). It
 // is this service's own copy, opened for writing so that SQLite can roll
 // back a hot journal or rebuild the log index in it. It takes no memory of

@@ -39,11 +39,13 @@ struct RangeSource {
 
 // How a store is shared out: ranges of time in the order of the records
 // they hold, or shares of its rows; each a query and the values of its
-// parameters.
+// parameters. A range of time but the last ends before a time: its reader
+// stops at the first record at or past it, the first of the next range.
 struct Range {
     const char* query;
     std::array<std::int64_t, 2> values;
     int valueCount;
+    std::optional<std::int64_t> end = std::nullopt;
 };
 struct Split {
     std::vector<Range> ranges;
@@ -54,6 +56,8 @@ struct Split {
 // one per reader; one piece when the table is small, there is one reader,
 // or its rowids cannot be asked for.
 Split SplitRowids(const RangeSource& source);
+// A table without an index on the time in one piece.
+Split OnePiece(const RangeSource& source);
 // The ranges of time a table with an index on the time is read in; none
 // when it is small, there is one reader, or a first or last time is no
 // integer.
@@ -71,8 +75,11 @@ public:
     MappedBlock(const MappedBlock&) = delete;
     ~MappedBlock();
     char* Data() const { return m_data; }
+    // The blocks mapped now, of every store: what records read ahead hold.
+    static std::size_t Count() { return s_count.load(std::memory_order_relaxed); }
 
 private:
+    static inline std::atomic<std::size_t> s_count{0};
     char* m_data;
     std::size_t m_size;
 };
@@ -141,12 +148,23 @@ private:
 
         const char* Hold(const unsigned char* bytesIn, std::size_t bytes);
     };
+    // A record a range's reader met, by its time and id.
+    struct MetRecord {
+        bool met = false;  // none: the walk of the index ended first
+        int timeType = 0;
+        std::int64_t time = 0, id = 0;
+        friend bool operator==(const MetRecord&, const MetRecord&) = default;
+    };
     // How reading one range went.
     struct RangeOutcome {
         int rc = 0;         // SQLITE_OK
         std::string error;  // for a failed rc
         bool integers = true;
         std::exception_ptr failure;
+        // Where its walk of the index began and, for a range with an end,
+        // where it stopped: in a sorted index, the record that stopped one
+        // range is the first of the next.
+        MetRecord first, stoppedAt;
     };
 
     // Ranges read in order while their records are handed on: what the
