@@ -71,6 +71,10 @@ const std::vector<TimeKindCase> kTimeKinds = {
      "entry 1 has a time in a named time zone"},
     {"UnknownKind", [](QDataStream& out, const ScratchHome&) { out << kJulianDayOfT << kMillisOfT << qint8(7); },
      "entry 1 has a time of unknown kind 7"},
+    // The last millisecond of a day is 86,399,999; QTime has no later one.
+    {"MillisOfAWholeDay",
+     [](QDataStream& out, const ScratchHome&) { out << kJulianDayOfT << quint32(86'400'000) << qint8(1); },
+     "entry 1 has a time past the end of its day"},
     {"OffsetBeyondAnyZone",
      [](QDataStream& out, const ScratchHome&) { out << kJulianDayOfT << kMillisOfT << qint8(2) << qint32(100'000); },
      "entry 1 has a time 100000 s from UTC"},
