@@ -81,21 +81,34 @@ std::vector<Row> SpreadRows(Browser browser, bool timesFollowIds = false) {
         Row row{id, "https://r" + std::to_string(id) + ".example/",
                 "Row " + std::to_string(id) + std::string(timesFollowIds ? 1200 : 0, '.'),
                 kT + (timesFollowIds ? id : id * 7919 % 37) * kSecond};
-        if ((browser == Browser::Chromium || browser == Browser::Firefox) && id % 9 == 0) row.hidden = 1;
+        const bool hides = browser == Browser::Chromium || browser == Browser::Firefox || browser == Browser::Firefox3;
+        if (hides && id % 9 == 0) row.hidden = 1;
         if (browser != Browser::Falkon && id % 13 == 0) row.lastVisit = std::nullopt;
         rows.push_back(row);
     }
     return rows;
 }
 
+// A Chromium store's annotations as they were before Chromium kept the
+// response code in them: such a store is read by the rule without the 404s.
+constexpr char kAnnotationsWithoutResponseCode[] =
+    "DROP TABLE context_annotations; CREATE TABLE context_annotations(visit_id INTEGER PRIMARY KEY,"
+    " context_annotation_flags INTEGER NOT NULL, duration_since_last_visit INTEGER, page_end_reason INTEGER,"
+    " total_foreground_duration INTEGER)";
+
 struct Kind {
     const char* name;
     Browser browser;
     StoreFamily family;
+    const char* change = "";  // SQL run on the store after it is written
 };
+// The Firefox 3.0 store and the Chromium store without the response code
+// are read by their family's older rules, whole and in shares.
 constexpr Kind kKinds[] = {
     {"Firefox", Browser::Firefox, StoreFamily::Firefox},
+    {"Firefox3", Browser::Firefox3, StoreFamily::Firefox},
     {"Chromium", Browser::Chromium, StoreFamily::Chromium},
+    {"ChromiumWithoutResponseCodes", Browser::Chromium, StoreFamily::Chromium, kAnnotationsWithoutResponseCode},
     {"GnomeWeb", Browser::GnomeWeb, StoreFamily::GnomeWeb},
     {"Falkon", Browser::Falkon, StoreFamily::Falkon},
 };
@@ -105,11 +118,13 @@ protected:
     std::string WriteSpreadStore(bool timesFollowIds = false) {
         const std::string path = m_scratch.InHome("store.db");
         fixture::WriteStore(GetParam().browser, path, SpreadRows(GetParam().browser, timesFollowIds));
+        if (*GetParam().change != '\0') fixture::ExecSql(path, GetParam().change);
         return path;
     }
     std::string Table() const {
         switch (GetParam().browser) {
-            case Browser::Firefox: return "moz_places";
+            case Browser::Firefox:
+            case Browser::Firefox3: return "moz_places";
             case Browser::Falkon: return "history";
             default: return "urls";
         }
@@ -120,6 +135,7 @@ protected:
         const std::string row = std::to_string(id);
         switch (GetParam().browser) {
             case Browser::Firefox: return "UPDATE moz_places SET last_visit_date = 'soon' WHERE id = " + row;
+            case Browser::Firefox3: return "UPDATE moz_historyvisits SET visit_date = 'soon' WHERE place_id = " + row;
             case Browser::Falkon: return "UPDATE history SET date = 'soon' WHERE id = " + row;
             case Browser::Chromium: return "UPDATE visits SET visit_time = 'soon' WHERE url = " + row;
             default: return "UPDATE urls SET last_visit_time = 'soon' WHERE id = " + row;

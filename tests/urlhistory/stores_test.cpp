@@ -503,7 +503,8 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
 
     const auto fileName = [](Browser browser) {
         switch (browser) {
-            case Browser::Firefox: return "/places.sqlite";
+            case Browser::Firefox:
+            case Browser::Firefox3: return "/places.sqlite";
             case Browser::Chromium: return "/History";
             case Browser::GnomeWeb: return "/ephy-history.db";
             case Browser::Falkon: return "/browsedata.db";
