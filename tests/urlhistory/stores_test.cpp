@@ -455,9 +455,10 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".cachy", Browser::Firefox, "cachy.default"},
         {".firedragon", Browser::Firefox, "fd.default"},
         {".midori", Browser::Firefox, "midori.default"},
-        {".mullvad-browser", Browser::Firefox, "mb.default"},
+        {".mullvad-browser/.mullvad/mullvadbrowser", Browser::Firefox, "mb.default"},
         {".mullvad/mullvadbrowser", Browser::Firefox, "mb-old.default"},
-        {".var/app/net.mullvad.MullvadBrowser/.mullvad-browser", Browser::Firefox, "mb-flatpak.default"},
+        {".var/app/net.mullvad.MullvadBrowser/.mullvad-browser/.mullvad/mullvadbrowser", Browser::Firefox,
+         "mb-flatpak.default"},
         {".var/app/net.mullvad.MullvadBrowser/.mullvad/mullvadbrowser", Browser::Firefox, "mb-flatpak-old.default"},
         // A fixed profile: the root is the profile, with no profiles.ini.
         {".local/share/torbrowser/tbb/x86_64/tor-browser/Browser/TorBrowser/Data/Browser/profile.default",
