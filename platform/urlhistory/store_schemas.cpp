@@ -26,9 +26,10 @@ constexpr TimeRanges kFirefoxTimeRanges{
 // Firefox before 3.6 (places schema 8 and older) keeps no last visit in
 // moz_places: its history lists the places not hidden at their latest
 // visit of a kind it lists. Invalid (0) and embedded (4) visits it leaves
-// out, and so framed links (8, a later kind) would be. The visits have no
-// index on their time to walk, so the records are read whole and sorted
-// in memory, as Chromium's are. CROSS JOIN keeps the places the outer loop.
+// out, and so framed links (8, a later kind) would be; redirects' targets
+// and downloads it lists. The visits have no index on their time to walk,
+// so the records are read whole and sorted in memory, as Chromium's are.
+// CROSS JOIN keeps the places the outer loop.
 #define FIREFOX_PLACES_OF_VISITS(listed)                                                                            \
     "SELECT h.id, h.url, h.title, max(v.visit_date) AS t, h.rowid FROM moz_places h CROSS JOIN moz_historyvisits v" \
     " ON v.place_id = h.id WHERE h.hidden <> 1 AND v.visit_type NOT IN (0, 4, 8)" listed " GROUP BY h.id"
