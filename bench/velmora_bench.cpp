@@ -262,16 +262,22 @@ std::string Immutable(const fs::path& store) {
     return "file:" + store.string() + "?immutable=1";
 }
 
-// The tables of a generated store, read as the shell reads it.
-std::vector<std::string> TablesOf(const fs::path& store) {
+// The tables of a generated store and their columns, read as the shell
+// reads it.
+std::vector<urlhistory::NamedTable> TablesOf(const fs::path& store) {
     sqlite3* db = nullptr;
-    std::vector<std::string> tables;
+    std::vector<urlhistory::NamedTable> tables;
     sqlite3_stmt* names = nullptr;
     if (sqlite3_open_v2(Immutable(store).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &names, nullptr) ==
-            SQLITE_OK) {
-        while (sqlite3_step(names) == SQLITE_ROW)
-            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+        sqlite3_prepare_v2(db,
+                           "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c"
+                           " WHERE m.type = 'table' ORDER BY m.name",
+                           -1, &names, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(names) == SQLITE_ROW) {
+            const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(names, 0));
+            if (tables.empty() || tables.back().name != table) tables.push_back({table, {}});
+            tables.back().columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 1)));
+        }
     }
     sqlite3_finalize(names);
     sqlite3_close(db);
@@ -280,8 +286,8 @@ std::vector<std::string> TablesOf(const fs::path& store) {
 }
 
 // The rows Velmora shows from a browser's store, in its order: the service's
-// own query for a store with those tables (the service may read the same rows
-// in shares or ranges of time instead, and sort them itself).
+// own query for a store with those tables and columns (the service may read
+// the same rows in shares or ranges of time instead, and sort them itself).
 const char* QueryOf(bench::Browser browser, const fs::path& store) {
     using urlhistory::StoreFamily;
     StoreFamily family{};

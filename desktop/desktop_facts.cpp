@@ -60,6 +60,10 @@ LayoutText TextOf(RootLayout layout) {
                     "The profiles.ini file in each folder lists the profiles, and the database of each profile "
                     "group it names (Profile Groups/, Firefox's profile manager) the other profiles of the group; "
                     "each profile's history is its places.sqlite."};
+        case RootLayout::FirefoxFixedProfile:
+            return {"Firefox family, one fixed profile",
+                    "The folder is the browser's one profile, without a profiles.ini; its history is the "
+                    "places.sqlite in it."};
         case RootLayout::ChromiumProfileFolders:
             return {"Chromium family",
                     "Each profile is a folder, Default or Profile N; "
@@ -67,7 +71,8 @@ LayoutText TextOf(RootLayout layout) {
         case RootLayout::OperaFolders:
             return {"Opera",
                     "Each profile is a folder, Default or Profile N (Opera 102 and later), or the folder itself "
-                    "(earlier versions); its history is the History file in it."};
+                    "(earlier versions), and each extra profile a folder in _side_profiles/; its history is the "
+                    "History file in it."};
         case RootLayout::GnomeWebFolder: return {"GNOME Web", "The history is the ephy-history.db file in the folder."};
         case RootLayout::GnomeWebAppFolders:
             return {"GNOME Web's web apps",

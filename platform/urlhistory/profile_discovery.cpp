@@ -137,6 +137,20 @@ public:
             Database(JoinPath(JoinPath(root, name), kChromiumDatabase), StoreFamily::Chromium);
     }
 
+    // Opera's extra profiles, a folder each under _side_profiles/, in the
+    // order of their names.
+    void OperaSideProfiles(const std::string& root) {
+        const std::string sideDir = JoinPath(root, "_side_profiles");
+        std::vector<std::string> profiles;
+        if (!ListFolder(sideDir, [&](std::string_view name) {
+                if (name != "." && name != "..") profiles.emplace_back(name);
+            }))
+            return;
+        std::sort(profiles.begin(), profiles.end());
+        for (const std::string& name : profiles)
+            Database(JoinPath(JoinPath(sideDir, name), kChromiumDatabase), StoreFamily::Chromium, true);
+    }
+
     // Falkon keeps each profile in a folder of its own under profiles/; all
     // of them are read, in the order of their names.
     void FalkonProfileFolders(const std::string& root) {
@@ -312,10 +326,14 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
     for (const ResolvedRoot& root : roots) {
         switch (root.layout) {
             case RootLayout::FirefoxProfilesIni: discovery.FirefoxRoot(root.path); break;
+            case RootLayout::FirefoxFixedProfile:
+                discovery.FileInRoot(root.path, kFirefoxDatabase, StoreFamily::Firefox);
+                break;
             case RootLayout::ChromiumProfileFolders: discovery.ChromiumProfileFolders(root.path); break;
             case RootLayout::OperaFolders:
                 discovery.FileInRoot(root.path, kChromiumDatabase, StoreFamily::Chromium);
                 discovery.ChromiumProfileFolders(root.path);
+                discovery.OperaSideProfiles(root.path);
                 break;
             case RootLayout::GnomeWebFolder:
                 discovery.FileInRoot(root.path, kGnomeWebDatabase, StoreFamily::GnomeWeb);

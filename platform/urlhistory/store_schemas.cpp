@@ -19,6 +19,26 @@ constexpr TimeRanges kFirefoxTimeRanges{
     " AND last_visit_date >= ?1 ORDER BY last_visit_date, id",
 };
 
+// Firefox before 3.6 (places schema 8 and older) keeps no last visit in
+// moz_places: its history lists the places not hidden at their latest
+// visit of a kind it lists. Invalid (0) and embedded (4) visits it leaves
+// out, and so framed links (8, a later kind) would be; redirects' targets
+// and downloads it lists. The visits have no index on their time to walk,
+// so the records are read whole and sorted in memory, as Chromium's are.
+// CROSS JOIN keeps the places the outer loop. As Chromium's, the unordered
+// and share queries add the rowid and the shares split by the id that the
+// query groups by.
+#define FIREFOX_PLACES_OF_VISITS_SELECTING(columns, listed)       \
+    "SELECT h.id, h.url, h.title, max(v.visit_date) AS t" columns \
+    " FROM moz_places h CROSS JOIN moz_historyvisits v"           \
+    " ON v.place_id = h.id WHERE h.hidden <> 1 AND v.visit_type NOT IN (0, 4, 8)" listed " GROUP BY h.id"
+#define FIREFOX_PLACES_OF_VISITS(listed) FIREFOX_PLACES_OF_VISITS_SELECTING("", listed)
+#define FIREFOX_PLACES_OF_VISITS_AND_ROWIDS(listed) FIREFOX_PLACES_OF_VISITS_SELECTING(", h.rowid", listed)
+constexpr std::string_view kFirefoxPlaceColumns[] = {"id", "url", "title", "hidden"};
+constexpr std::string_view kFirefoxVisitColumns[] = {"place_id", "visit_date", "visit_type"};
+constexpr TableColumns kFirefoxVisitTables[] = {{"moz_places", kFirefoxPlaceColumns},
+                                                {"moz_historyvisits", kFirefoxVisitColumns}};
+
 // Chromium: the URLs its history page lists. The page lists visits, not
 // URLs: a visit that ends a redirect chain (its sources are not listed), in
 // the main frame (a frame's own loads and links followed inside it are not),
@@ -53,7 +73,8 @@ constexpr std::string_view kChromiumAnnotationColumns[] = {"visit_id", "response
 constexpr TableColumns kChromiumAnnotatedTables[] = {{"urls", kChromiumUrlColumns},
                                                      {"visits", kChromiumVisitColumns},
                                                      {"context_annotations", kChromiumAnnotationColumns}};
-// A store from before the page left out 404s, which has no annotations.
+// A store from before the page left out 404s: without annotations, or with
+// annotations from before they kept the response code.
 constexpr TableColumns kChromiumVisitTables[] = {{"urls", kChromiumUrlColumns}, {"visits", kChromiumVisitColumns}};
 // A store without visits: its visited URLs that are not hidden.
 constexpr std::string_view kChromiumUrlOnlyColumns[] = {"id", "url", "title", "hidden", "last_visit_time"};
@@ -76,8 +97,8 @@ constexpr TableColumns kFalkonTables[] = {{"history", kFalkonColumns}};
 constexpr std::string_view kQutebrowserColumns[] = {"url", "title", "atime", "redirect"};
 constexpr TableColumns kQutebrowserTables[] = {{"History", kQutebrowserColumns}};
 
-// Every schema, a family's together and its newest first: a store has the
-// first of its family's whose tables it all has.
+// Every schema, a family's together and its newest first: a store is read
+// by the first of its family's whose tables and columns it all has.
 constexpr StoreSchema kSchemas[] = {
     {
         .family = StoreFamily::Firefox,
@@ -91,6 +112,15 @@ constexpr StoreSchema kSchemas[] = {
         // a million-entry history). 32 MiB holds the pages the walk comes
         // back to.
         .cacheKiB = 32 * 1024,
+        .unitMicros = 1,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Firefox,
+        .tables = kFirefoxVisitTables,
+        .query = FIREFOX_PLACES_OF_VISITS("") " ORDER BY t, h.id",
+        .unorderedQuery = FIREFOX_PLACES_OF_VISITS_AND_ROWIDS(""),
+        .shareQuery = FIREFOX_PLACES_OF_VISITS_AND_ROWIDS(" AND (h.id % ?2 + ?2) % ?2 = ?1"),
         .unitMicros = 1,
         .epochMicros = kMicrosFrom1601To1970,
     },
@@ -160,6 +190,9 @@ constexpr StoreSchema kSchemas[] = {
     },
 };
 #undef CHROMIUM_URLS_OF_VISITS_AND_ROWIDS
+#undef FIREFOX_PLACES_OF_VISITS_AND_ROWIDS
+#undef FIREFOX_PLACES_OF_VISITS
+#undef FIREFOX_PLACES_OF_VISITS_SELECTING
 #undef CHROMIUM_URLS_OF_VISITS
 #undef CHROMIUM_URLS_OF_VISITS_SELECTING
 #undef CHROMIUM_NOT_404
@@ -178,13 +211,12 @@ constexpr bool EachFamilyTogether() {
 }
 static_assert(EachFamilyTogether(), "a family's schemas are next to each other in kSchemas");
 
-// Table names compare as SQLite compares them, ASCII letters in any case.
-bool SameTableName(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool SameSqlName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
-
-}  // namespace
 
 std::span<const StoreSchema> SchemasOf(StoreFamily family) {
     const std::span<const StoreSchema> schemas = kSchemas;
@@ -195,10 +227,15 @@ std::span<const StoreSchema> SchemasOf(StoreFamily family) {
     return {first, last};
 }
 
-const char* RecordQuery(StoreFamily family, std::span<const std::string> tables) {
-    const StoreSchema* schema = MatchSchema(family, [&](std::string_view wanted) {
-        return std::any_of(tables.begin(), tables.end(),
-                           [&](const std::string& table) { return SameTableName(table, wanted); });
+const char* RecordQuery(StoreFamily family, std::span<const NamedTable> tables) {
+    const StoreSchema* schema = MatchSchema(family, [&](const TableColumns& wanted) {
+        const auto table = std::find_if(tables.begin(), tables.end(),
+                                        [&](const NamedTable& named) { return SameSqlName(named.name, wanted.table); });
+        if (table == tables.end()) return false;
+        return std::all_of(wanted.columns.begin(), wanted.columns.end(), [&](std::string_view column) {
+            return std::any_of(table->columns.begin(), table->columns.end(),
+                               [&](const std::string& named) { return SameSqlName(named, column); });
+        });
     });
     return schema != nullptr ? schema->query : nullptr;
 }

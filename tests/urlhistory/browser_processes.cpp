@@ -1,13 +1,18 @@
 #include "browser_processes.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -194,6 +199,10 @@ std::optional<std::string> StringField(const std::string& answer, const std::str
 std::string JsonString(const std::string& text) {
     std::string json = "\"";
     for (const char c : text) {
+        if (c == '\n') {
+            json += "\\n";
+            continue;
+        }
         if (c == '"' || c == '\\') json += '\\';
         json += c;
     }
@@ -225,6 +234,124 @@ bool RunningChromium::Close() {
 
 std::string FirefoxOfflinePrefs() {
     return ReadFile(std::string(URLHISTORY_TEST_DATA_DIR) + "/firefox-offline-user.js");
+}
+
+namespace {
+
+// A port of 127.0.0.1 that nothing listens on now: the one the kernel picks.
+int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0) close(fd);
+    if (!bound) throw std::runtime_error("no free port on 127.0.0.1: " + std::string(std::strerror(errno)));
+    return ntohs(address.sin_port);
+}
+
+// A connection to the port of 127.0.0.1, tried until the deadline while
+// nothing listens there yet; -1 when none was made.
+int ConnectToLoopback(int port, std::chrono::steady_clock::time_point deadline) {
+    do {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return -1;
+}
+
+}  // namespace
+
+RunningFirefox::RunningFirefox(const std::string& program, const ScratchHome& scratch, const std::string& profileDir) {
+    const int port = FreeLoopbackPort();
+    WriteFile(profileDir + "/user.js",
+              ReadFile(profileDir + "/user.js") + "user_pref(\"marionette.port\", " + std::to_string(port) + ");\n");
+    m_process.emplace(std::vector<std::string>{program, "--marionette", "-remote-allow-system-access", "--headless",
+                                               "--no-remote", "--profile", profileDir},
+                      BrowserEnvironment(scratch), scratch.Root() + "/firefox.log");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    m_socket = ConnectToLoopback(port, deadline);
+    // The server speaks first, with its protocol's version.
+    if (m_socket >= 0 && Receive(deadline).find("\"marionetteProtocol\"") == std::string::npos) {
+        close(m_socket);
+        m_socket = -1;
+    }
+    if (m_socket >= 0 && Call("WebDriver:NewSession", "{}").empty()) {
+        close(m_socket);
+        m_socket = -1;
+    }
+}
+
+RunningFirefox::~RunningFirefox() {
+    if (m_socket >= 0) close(m_socket);
+    // m_process kills Firefox if Quit() did not end it.
+}
+
+std::string RunningFirefox::Receive(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const std::size_t colon = m_pending.find(':');
+        if (colon != std::string::npos) {
+            std::size_t length = 0;
+            const auto [end, ec] = std::from_chars(m_pending.data(), m_pending.data() + colon, length);
+            if (ec != std::errc{} || end != m_pending.data() + colon) return {};
+            if (m_pending.size() >= colon + 1 + length) {
+                std::string message = m_pending.substr(colon + 1, length);
+                m_pending.erase(0, colon + 1 + length);
+                return message;
+            }
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{m_socket, POLLIN, 0};
+        if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) return {};
+        char buffer[65536];
+        const ssize_t got = recv(m_socket, buffer, sizeof buffer, 0);
+        if (got <= 0) return {};
+        m_pending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// An answer without an error: [1, id, null, result].
+std::string RunningFirefox::Call(const std::string& name, const std::string& params) {
+    if (m_socket < 0) return {};
+    const int id = m_nextId++;
+    const std::string command = "[0," + std::to_string(id) + "," + JsonString(name) + "," + params + "]";
+    const std::string message = std::to_string(command.size()) + ":" + command;
+    if (send(m_socket, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) return {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string answered = "[1," + std::to_string(id) + ",";
+    for (;;) {
+        const std::string answer = Receive(deadline);
+        if (answer.empty()) return {};
+        if (answer.starts_with(answered)) return answer.compare(answered.size(), 4, "null") == 0 ? answer : "";
+    }
+}
+
+bool RunningFirefox::Navigate(const std::string& url) {
+    if (m_chromeContext && Call("Marionette:SetContext", "{\"value\":\"content\"}").empty()) return false;
+    m_chromeContext = false;
+    return !Call("WebDriver:Navigate", "{\"url\":" + JsonString(url) + "}").empty();
+}
+
+std::optional<std::string> RunningFirefox::ChromeScriptString(const std::string& script) {
+    if (!m_chromeContext && Call("Marionette:SetContext", "{\"value\":\"chrome\"}").empty()) return std::nullopt;
+    m_chromeContext = true;
+    const std::string answer = Call("WebDriver:ExecuteScript", "{\"script\":" + JsonString(script) + ",\"args\":[]}");
+    return StringField(answer, "value");
+}
+
+bool RunningFirefox::Quit() {
+    Call("Marionette:Quit", "{\"flags\":[\"eAttemptQuit\"]}");
+    const std::optional<int> status = m_process->Wait(std::chrono::seconds(60));
+    return status && *status == 0;
 }
 
 }  // namespace fixture

@@ -83,4 +83,40 @@ private:
 // The prefs that keep Firefox on 127.0.0.1 and make it keep its history.
 std::string FirefoxOfflinePrefs();
 
+// A running headless Firefox driven over Marionette, its remote protocol, on
+// a port of 127.0.0.1: length-prefixed JSON commands, [0, id, name, params],
+// answered with [1, id, error, result].
+class RunningFirefox {
+public:
+    // Starts Firefox on the profile folder, whose user.js it gives the port,
+    // and opens a session; Ready() tells whether that worked.
+    RunningFirefox(const std::string& program, const ScratchHome& scratch, const std::string& profileDir);
+    ~RunningFirefox();
+    RunningFirefox(const RunningFirefox&) = delete;
+    RunningFirefox& operator=(const RunningFirefox&) = delete;
+
+    bool Ready() const { return m_socket >= 0; }
+    // Loads url in the tab and waits for its load; true when it loaded.
+    bool Navigate(const std::string& url);
+    // The value of a script run in the browser's own (chrome) context, a
+    // string whose characters need no escape in JSON; nothing when the call
+    // failed or the value is no such string.
+    std::optional<std::string> ChromeScriptString(const std::string& script);
+    // Asks Firefox to quit cleanly and waits for it; true when it has.
+    bool Quit();
+
+private:
+    // Sends one command and returns its answer ("" on a timeout or a
+    // broken connection).
+    std::string Call(const std::string& name, const std::string& params);
+    // The next length-prefixed message, "" when none came in time.
+    std::string Receive(std::chrono::steady_clock::time_point deadline);
+
+    int m_socket = -1;
+    int m_nextId = 1;
+    bool m_chromeContext = false;
+    std::string m_pending;
+    std::optional<ChildProcess> m_process;
+};
+
 }  // namespace fixture

@@ -1,7 +1,8 @@
 // The service against databases written by the real browsers: Debian's
 // chromium and firefox-esr visit the test pages served on 127.0.0.1, and the
 // service must deliver exactly those visits with their titles, after the
-// browser has quit and while it is still running and holds its lock.
+// browser has quit and while it is still running and holds its lock, and
+// exactly the rows of each browser's own view of its history.
 #include "real_browser_fixture.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,8 @@ TEST_F(UrlhistoryChromium, VisitsAreDeliveredWhileItRunsAndHoldsItsLock) {
 // through redirects of every kind, frames, error answers, a reload, a state
 // pushed by the page and a fragment, visited in a running Chromium; its own
 // history page read over DevTools before a clean quit gives each URL it
-// lists with the time of the latest visit it lists.
+// lists with the time of the latest visit it lists. Firefox's History
+// sidebar is held to the same pages (its test is below).
 namespace history_page {
 
 std::string Html(const std::string& title, const std::string& body = "") {
@@ -117,6 +119,13 @@ fixture::LoopbackHttpServer Server() {
         {"/with-fragment", Html("With a fragment",
                                 "<p id=part>part</p><script>setTimeout(function () {"
                                 " location.hash = 'part'; }, 200);</script>")},
+        {"/script-replace", Html("Replaced by script", "<script>location.replace('/script-replaced');</script>")},
+        {"/script-replaced", Html("Where the replace lands")},
+        {"/script-assign", Html("Left by script", "<script>location.href = '/script-assigned';</script>")},
+        {"/script-assigned", Html("Where the assignment lands")},
+        {"/downloading", Html("Starting a download",
+                              "<script>onload = function () { setTimeout(function () {"
+                              " location.href = '/download'; }, 200); };</script>")},
     };
     std::map<std::string, HttpAnswer> answers = {
         {"/moved-permanently", {301, "/landing-301", ""}},
@@ -127,6 +136,7 @@ fixture::LoopbackHttpServer Server() {
         {"/forbidden", {403, "", Html("Forbidden here")}},
         {"/missing", {404, "", Html("Not here")}},
         {"/broken", {500, "", Html("Broken here")}},
+        {"/download", {200, "", "downloaded bytes\n", "Content-Disposition: attachment; filename=download.txt\r\n"}},
     };
     return fixture::LoopbackHttpServer(std::move(pages), {}, std::move(answers));
 }
@@ -136,6 +146,14 @@ const std::vector<std::string> kVisits = {
     "/framed",        "/forbidden",         "/missing",       "/broken",  "/reloaded",
     "/pushing",       "/with-fragment",     "/visited-twice",
 };
+
+// Firefox besides visits pages that script sends on and one that starts a
+// download, before the last visit.
+std::vector<std::string> FirefoxVisits() {
+    std::vector<std::string> visits = kVisits;
+    visits.insert(visits.end() - 1, {"/script-replace", "/script-assign", "/downloading"});
+    return visits;
+}
 
 // The page's rows by URL, with the latest time they list, in microseconds
 // since 1970; "waiting" until the page has its data. A row groups the
@@ -228,6 +246,28 @@ TEST_F(UrlhistoryChromium, RecordsAreTheRowsOfItsOwnHistoryPage) {
 
 // ---- Firefox ----------------------------------------------------------------
 
+namespace history_page {
+
+// The rows of the History sidebar by last visit, as the sidebar asks for
+// them: the history's URIs, hidden ones left out, newest first; each with
+// its time, microseconds since 1970. "ready" and the rows, URL and time.
+const char kReadSidebar[] =
+    "const { PlacesUtils } = ChromeUtils.importESModule('resource://gre/modules/PlacesUtils.sys.mjs');"
+    " const history = PlacesUtils.history;"
+    " const options = history.getNewQueryOptions();"
+    " options.resultType = options.RESULTS_AS_URI;"
+    " options.sortingMode = options.SORT_BY_DATE_DESCENDING;"
+    " options.includeHidden = false;"
+    " const root = history.executeQuery(history.getNewQuery(), options).root;"
+    " root.containerOpen = true;"
+    " const rows = [];"
+    " for (let i = 0; i < root.childCount; ++i) {"
+    "  const node = root.getChild(i); rows.push(' ' + encodeURIComponent(node.uri) + ' ' + node.time); }"
+    " root.containerOpen = false;"
+    " return 'ready' + rows.join('');";
+
+}  // namespace history_page
+
 class UrlhistoryFirefox : public fixture::RealBrowserTest {
 protected:
     // A profile that Firefox itself enters into profiles.ini, with the
@@ -256,6 +296,61 @@ TEST_F(UrlhistoryFirefox, VisitsAreDeliveredAfterACleanExit) {
     ASSERT_FALSE(fixture::HeldUnderExclusiveLock(profile + "/places.sqlite"));
 
     ExpectDelivered(FirefoxRecords());
+}
+
+// What Firefox's History sidebar lists (by last visited) is what the service
+// delivers: the pages of chrome://history's test, and pages left by script
+// and a download, visited in a running Firefox; the sidebar's rows, read
+// over Marionette before a clean quit, give each URL with its time.
+TEST_F(UrlhistoryFirefox, RecordsAreTheRowsOfItsHistorySidebar) {
+    const std::string firefox = Require("firefox-esr", "firefox-esr");
+    ASSERT_FALSE(firefox.empty());
+    const std::string profile = CreateProfile(firefox);
+    // A download goes to a folder of the scratch home, without a question.
+    fixture::WriteFile(profile + "/user.js",
+                       fixture::FirefoxOfflinePrefs() +
+                           "user_pref(\"browser.download.folderList\", 2);\n"
+                           "user_pref(\"browser.download.useDownloadDir\", true);\n"
+                           "user_pref(\"browser.download.always_ask_before_handling_new_types\", false);\n"
+                           "user_pref(\"browser.download.dir\", \"" +
+                           m_scratch.InHome("Downloads") + "\");\n");
+    fixture::LoopbackHttpServer server = history_page::Server();
+    std::map<std::string, std::int64_t> sidebar;
+    {
+        fixture::RunningFirefox browser(firefox, m_scratch, profile);
+        ASSERT_TRUE(browser.Ready()) << "no Marionette session; see " << m_scratch.Root() << "/firefox.log";
+        for (const std::string& path : history_page::FirefoxVisits()) {
+            EXPECT_TRUE(browser.Navigate(server.Url(path))) << path;
+            std::this_thread::sleep_for(1500ms);  // its redirects, frame and scripts run
+        }
+        // The sidebar has its rows once two readings a second apart agree.
+        std::string previous;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const std::string answer = browser.ChromeScriptString(history_page::kReadSidebar).value_or("");
+            if (answer.rfind("ready", 0) == 0 && answer == previous) break;
+            previous = answer;
+            std::this_thread::sleep_for(1000ms);
+        }
+        sidebar = history_page::Rows(previous);
+        EXPECT_TRUE(browser.Quit()) << "Firefox did not quit when asked";
+    }
+    ASSERT_FALSE(fixture::HeldUnderExclusiveLock(profile + "/places.sqlite"));
+    // What this Firefox lists and leaves out (redirect sources, frames and
+    // links followed in them are hidden), so that an empty or unreadable
+    // sidebar cannot pass.
+    for (const char* listed : {"/visited-twice", "/landing-301", "/landing-302", "/chain-end", "/script-replaced"})
+        EXPECT_TRUE(sidebar.count(server.Url(listed))) << listed << " is not in the History sidebar";
+    for (const char* left : {"/moved-permanently", "/found", "/chain-1", "/chain-2", "/frame-inner", "/frame-link"})
+        EXPECT_FALSE(sidebar.count(server.Url(left))) << left << " is in the History sidebar";
+
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
+    std::map<std::string, std::int64_t> delivered;
+    for (const Record& record : result.records)
+        delivered[fixture::Utf8(record.url)] =
+            static_cast<std::int64_t>(record.lastVisited / 10) - fixture::kMicrosFrom1601To1970;
+    EXPECT_EQ(delivered, sidebar);
 }
 
 TEST_F(UrlhistoryFirefox, VisitsInItsWriteAheadLogAreDeliveredWhileItRuns) {

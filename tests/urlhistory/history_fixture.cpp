@@ -65,6 +65,14 @@ RowInsert InsertOf(Browser browser) {
                 "INSERT INTO moz_places (id, url, title, hidden, last_visit_date, visit_count, guid, url_hash)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'guid' || ?1, ?1)",
                 [](const Row& r) { return *r.lastVisit; }, true};
+        case Browser::Firefox3:
+            return {
+                "INSERT INTO moz_places (id, url, title, rev_host, hidden, visit_count, frecency)"
+                " VALUES (?1, ?2, ?3, '', ?4, ?6, -1)",
+                [](const Row& r) { return *r.lastVisit; }, true,
+                // TRANSITION_LINK (1), in session 1.
+                "INSERT INTO moz_historyvisits (from_visit, place_id, visit_date, visit_type, session)"
+                " SELECT 0, ?1, ?5, 1, 1 WHERE ?6 = 1"};
         case Browser::Chromium:
             return {
                 "INSERT INTO urls (id, url, title, hidden, last_visit_time, visit_count)"
@@ -182,6 +190,7 @@ std::string SchemaSql(Browser browser) {
     const char* file = nullptr;
     switch (browser) {
         case Browser::Firefox: file = "/firefox-places.sql"; break;
+        case Browser::Firefox3: file = "/firefox-3.0-places.sql"; break;
         case Browser::Chromium: file = "/chromium-history.sql"; break;
         case Browser::GnomeWeb: file = "/gnome-web-history.sql"; break;
         case Browser::Falkon: file = "/falkon-browsedata.sql"; break;

@@ -38,7 +38,9 @@ inline constexpr UnixMicros kSecond = 1'000'000;
 
 // ---- History databases ----------------------------------------------------
 
-enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror };
+// Firefox3: a places.sqlite of Firefox 3.0 (places schema 6), whose places
+// keep no last visit: a visited row has one visit, a link, at its time.
+enum class Browser { Firefox, Firefox3, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror };
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
 // entry). A missing visit is NULL in Firefox's last_visit_date, 0 in

@@ -1,7 +1,8 @@
-// Which records the service makes of a Chromium store's visits, and of a
-// qutebrowser store's: the URLs each browser's own history page lists, with
-// the time of the latest visit it lists. One store holds a URL per case; the
-// real browsers' pages are compared in browser_test.cpp.
+// Which records the service makes of a Chromium store's visits, of a
+// Firefox 3.0 store's and of a qutebrowser store's: the URLs each browser's
+// own history lists, with the time of the latest visit it lists. One store
+// holds a URL per case; the real browsers' pages are compared in
+// browser_test.cpp.
 #include "history_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,12 +77,17 @@ std::string UrlOf(const UrlCase& c) {
     return std::string("https://") + c.name + ".example/";
 }
 
+// What a store keeps of the answers to its visits: their response codes
+// in its annotations; annotations from before Chromium kept the response
+// code in them; no annotations.
+enum class Annotations { WithResponseCodes, WithoutResponseCodes, None };
+
 // The store of kCases: a URL row for each, then their visits in time order,
 // and a visit of a URL the store does not have. A URL's hidden flag is the
 // opposite of whether it is listed (Chromium hides a page answered with 403
 // and shows a redirect's source), and its last visit time moves with every
 // visit, listed or not: neither decides.
-void WriteCases(const std::string& path, bool annotations) {
+void WriteCases(const std::string& path, Annotations annotations) {
     fixture::WriteStore(Browser::Chromium, path, {});
     std::string sql = "BEGIN;";
     std::int64_t id = 1;
@@ -114,13 +121,15 @@ void WriteCases(const std::string& path, bool annotations) {
         ++visitId;
     }
     sql += "COMMIT;";
-    if (!annotations) sql += "DROP TABLE context_annotations;";
+    if (annotations == Annotations::WithoutResponseCodes)
+        sql += "ALTER TABLE context_annotations DROP COLUMN response_code;";
+    if (annotations == Annotations::None) sql += "DROP TABLE context_annotations;";
     fixture::ExecSql(path, sql);
 }
 
-// The records of kCases, with a 404 listed when the store has no
-// annotations to tell it by.
-std::vector<Record> ExpectedRecords(bool annotations) {
+// The records of kCases, with a 404 listed when the store has no response
+// codes to tell it by.
+std::vector<Record> ExpectedRecords(Annotations annotations) {
     struct Listed {
         int second;
         const UrlCase* c;
@@ -128,7 +137,7 @@ std::vector<Record> ExpectedRecords(bool annotations) {
     std::vector<Listed> listed;
     for (const UrlCase& c : kCases) {
         int second = c.listedSecond;
-        if (!annotations)
+        if (annotations != Annotations::WithResponseCodes)
             for (const Visit& v : c.visits)
                 if (v.responseCode == 404 && (v.transition & kChainEnd) != 0) second = std::max(second, v.second);
         if (second >= 0) listed.push_back({second, &c});
@@ -141,13 +150,13 @@ std::vector<Record> ExpectedRecords(bool annotations) {
     return records;
 }
 
-class UrlhistoryListedVisits : public testing::TestWithParam<bool> {
+class UrlhistoryListedVisits : public testing::TestWithParam<Annotations> {
 protected:
     fixture::ScratchHome m_scratch;
 };
 
 TEST_P(UrlhistoryListedVisits, ChromiumRecordsAreTheUrlsOfItsListedVisits) {
-    const bool annotations = GetParam();
+    const Annotations annotations = GetParam();
     WriteCases(m_scratch.InHome(".config/chromium/Default/History"), annotations);
     const fixture::Enumeration result = fixture::EnumerateHistory();
     EXPECT_EQ(result.enumResult, S_OK);
@@ -155,10 +164,75 @@ TEST_P(UrlhistoryListedVisits, ChromiumRecordsAreTheUrlsOfItsListedVisits) {
     EXPECT_TRUE(result.stderrLines.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, UrlhistoryListedVisits, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return param.param ? "WithAnnotations" : "WithoutAnnotations";
+INSTANTIATE_TEST_SUITE_P(Stores, UrlhistoryListedVisits,
+                         testing::Values(Annotations::WithResponseCodes, Annotations::WithoutResponseCodes,
+                                         Annotations::None),
+                         [](const testing::TestParamInfo<Annotations>& param) -> std::string {
+                             switch (param.param) {
+                                 case Annotations::WithResponseCodes: return "WithAnnotations";
+                                 case Annotations::WithoutResponseCodes: return "WithAnnotationsWithoutResponseCodes";
+                                 case Annotations::None: return "WithoutAnnotations";
+                             }
+                             return "";
                          });
+
+// Firefox 3.0's history lists the places that are not hidden, at their
+// latest visit that is not invalid (0) or embedded (4); framed links (8)
+// came later, and such visits are left out as later releases leave them.
+// Downloads (7) and redirects (5, 6) it lists. A place's visits, by type
+// and second after kT, and the second of its record (-1: none).
+struct PlaceCase {
+    const char* name;
+    std::vector<std::pair<int, int>> visits;  // visit_type, second
+    int listedSecond;
+    int hidden = 0;
+};
+const std::vector<PlaceCase> kPlaceCases = {
+    {"a-link", {{1, 1}}, 1},
+    {"typed", {{2, 2}}, 2},
+    {"a-bookmark", {{3, 3}}, 3},
+    {"embedded", {{4, 4}}, -1},
+    {"a-permanent-redirect", {{5, 5}}, 5},
+    {"a-temporary-redirect", {{6, 6}}, 6},
+    {"a-download", {{7, 7}}, 7},
+    {"a-framed-link", {{8, 8}}, -1},
+    {"invalid", {{0, 9}}, -1},
+    {"hidden", {{1, 10}}, -1, 1},
+    {"linked-then-embedded", {{1, 11}, {4, 40}, {0, 41}}, 11},
+    {"visited-twice", {{1, 12}, {2, 13}}, 13},
+    {"never-visited", {}, -1},
+};
+
+TEST(UrlhistoryListedVisitsFirefox3, RecordsAreThePlacesNotHiddenAtTheirLatestListedVisit) {
+    fixture::ScratchHome scratch;
+    fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"),
+                       "[Profile0]\nName=old\nIsRelative=1\nPath=old.default\n");
+    const std::string path = scratch.InHome(".mozilla/firefox/old.default/places.sqlite");
+    fixture::WriteStore(Browser::Firefox3, path, {});
+    std::string sql = "BEGIN;";
+    std::vector<std::pair<int, const PlaceCase*>> listed;
+    for (std::size_t i = 0; i < kPlaceCases.size(); ++i) {
+        const PlaceCase& c = kPlaceCases[i];
+        const std::string id = std::to_string(i + 1);
+        sql += "INSERT INTO moz_places (id, url, title, hidden) VALUES (" + id + ", 'https://" + c.name +
+               ".example/', '" + c.name + "', " + std::to_string(c.hidden) + ");";
+        for (const auto& [type, second] : c.visits)
+            sql += "INSERT INTO moz_historyvisits (place_id, visit_date, visit_type, session) VALUES (" + id + ", " +
+                   std::to_string(kT + second * kSecond) + ", " + std::to_string(type) + ", 1);";
+        if (c.listedSecond >= 0) listed.emplace_back(c.listedSecond, &c);
+    }
+    fixture::ExecSql(path, sql + "COMMIT;");
+    std::sort(listed.begin(), listed.end());
+    std::vector<Record> expected;
+    for (const auto& [second, c] : listed)
+        expected.push_back({fixture::AsciiToUtf16(std::string("https://") + c->name + ".example/"),
+                            fixture::AsciiToUtf16(c->name), Ticks(kT + second * kSecond)});
+
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(result.records, expected);
+    EXPECT_TRUE(result.stderrLines.empty()) << testing::PrintToString(result.stderrLines);
+}
 
 // A store without a visits table lists its URLs that are visited and not
 // hidden, by their own last visit time.

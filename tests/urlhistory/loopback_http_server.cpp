@@ -46,6 +46,7 @@ namespace {
 
 const char* ReasonPhrase(int status) {
     switch (status) {
+        case 200: return "OK";
         case 301: return "Moved Permanently";
         case 302: return "Found";
         case 303: return "See Other";
@@ -74,6 +75,7 @@ std::string LoopbackHttpServer::Response(const std::string& path) const {
     } else if (const auto answer = m_answers.find(path); answer != m_answers.end()) {
         status = std::to_string(answer->second.status) + " " + ReasonPhrase(answer->second.status);
         if (!answer->second.location.empty()) headers = "Location: " + Url(answer->second.location) + "\r\n";
+        headers += answer->second.headers;
         body = answer->second.body;
     }
     return "HTTP/1.1 " + status + "\r\n" + headers +

@@ -11,12 +11,14 @@
 
 namespace fixture {
 
-// An answer other than a page: its status (301, 302, 403, 404, 500, ...),
-// the path a redirect points to, or the HTML of an error page.
+// An answer other than a page: its status (200, 301, 302, 403, 404, 500,
+// ...), the path a redirect points to, the HTML of an error page, and header
+// lines of its own, each ended by CRLF (a download's Content-Disposition).
 struct HttpAnswer {
     int status;
     std::string location;
     std::string body;
+    std::string headers = {};
 };
 
 class LoopbackHttpServer {

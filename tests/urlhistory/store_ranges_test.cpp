@@ -94,7 +94,8 @@ std::vector<Row> SpreadRows(Browser browser, bool timesFollowIds = false) {
         Row row{id, "https://r" + std::to_string(id) + ".example/",
                 "Row " + std::to_string(id) + std::string(timesFollowIds ? 1200 : 0, '.'),
                 kT + (timesFollowIds ? id : id * 7919 % 37) * kSecond};
-        if ((browser == Browser::Chromium || browser == Browser::Firefox) && id % 9 == 0) row.hidden = 1;
+        const bool hides = browser == Browser::Chromium || browser == Browser::Firefox || browser == Browser::Firefox3;
+        if (hides && id % 9 == 0) row.hidden = 1;
         if (browser != Browser::Falkon && id % 13 == 0) row.lastVisit = std::nullopt;
         rows.push_back(row);
     }
@@ -105,11 +106,6 @@ std::vector<Row> SpreadRows(Browser browser, bool timesFollowIds = false) {
 // which its history page does not list.
 bool AnsweredWith404(const Row& row) {
     return row.id % 3 == 2;
-}
-
-// The rows of SpreadRows the browser's history page lists.
-bool Listed(Browser browser, const Row& row) {
-    return row.hidden == 0 && row.lastVisit && !(browser == Browser::Chromium && AnsweredWith404(row));
 }
 
 // SQLite's default way to files, but for a database's own file, which only
@@ -151,29 +147,47 @@ private:
     const std::thread::id m_owner = std::this_thread::get_id();
     std::atomic<int> m_refused{0};
 };
+// A Chromium store's annotations as they were before Chromium kept the
+// response code in them: such a store is read by the rule without the 404s.
+constexpr char kAnnotationsWithoutResponseCode[] =
+    "DROP TABLE context_annotations; CREATE TABLE context_annotations(visit_id INTEGER PRIMARY KEY,"
+    " context_annotation_flags INTEGER NOT NULL, duration_since_last_visit INTEGER, page_end_reason INTEGER,"
+    " total_foreground_duration INTEGER)";
 
 struct Kind {
     const char* name;
     Browser browser;
     StoreFamily family;
+    const char* change = "";  // SQL run on the store after it is written
+    bool answers404 = false;  // the visits of the rows AnsweredWith404 are annotated so
 };
+// The Firefox 3.0 store and the Chromium store without the response code
+// are read by their family's older rules, whole and in shares.
 constexpr Kind kKinds[] = {
     {"Firefox", Browser::Firefox, StoreFamily::Firefox},
-    {"Chromium", Browser::Chromium, StoreFamily::Chromium},
+    {"Firefox3", Browser::Firefox3, StoreFamily::Firefox},
+    {"Chromium", Browser::Chromium, StoreFamily::Chromium, "", true},
+    {"ChromiumWithoutResponseCodes", Browser::Chromium, StoreFamily::Chromium, kAnnotationsWithoutResponseCode},
     {"GnomeWeb", Browser::GnomeWeb, StoreFamily::GnomeWeb},
     {"Falkon", Browser::Falkon, StoreFamily::Falkon},
 };
+
+// The rows of SpreadRows the browser's history page lists: a store without
+// response codes lists its pages answered with 404 too.
+bool Listed(const Kind& kind, const Row& row) {
+    return row.hidden == 0 && row.lastVisit && !(kind.answers404 && AnsweredWith404(row));
+}
 
 class UrlhistoryStoreRanges : public testing::TestWithParam<Kind> {
 protected:
     std::string WriteSpreadStore(bool timesFollowIds = false) {
         return WriteStoreOf(SpreadRows(GetParam().browser, timesFollowIds));
     }
-    // A Chromium store's visits of the rows AnsweredWith404 are annotated so.
+    // A store of the rows given; where the kind answers 404s, their visits are annotated so.
     std::string WriteStoreOf(const std::vector<Row>& rows) {
         const std::string path = m_scratch.InHome("store.db");
         fixture::WriteStore(GetParam().browser, path, rows);
-        if (GetParam().browser == Browser::Chromium) {
+        if (GetParam().answers404) {
             std::string sql;
             for (const Row& row : rows)
                 if (AnsweredWith404(row))
@@ -183,11 +197,13 @@ protected:
                         std::to_string(row.id) + ";";
             fixture::ExecSql(path, sql);
         }
+        if (*GetParam().change != '\0') fixture::ExecSql(path, GetParam().change);
         return path;
     }
     std::string Table() const {
         switch (GetParam().browser) {
-            case Browser::Firefox: return "moz_places";
+            case Browser::Firefox:
+            case Browser::Firefox3: return "moz_places";
             case Browser::Falkon: return "history";
             default: return "urls";
         }
@@ -198,6 +214,7 @@ protected:
         const std::string row = std::to_string(id);
         switch (GetParam().browser) {
             case Browser::Firefox: return "UPDATE moz_places SET last_visit_date = 'soon' WHERE id = " + row;
+            case Browser::Firefox3: return "UPDATE moz_historyvisits SET visit_date = 'soon' WHERE place_id = " + row;
             case Browser::Falkon: return "UPDATE history SET date = 'soon' WHERE id = " + row;
             case Browser::Chromium: return "UPDATE visits SET visit_time = 'soon' WHERE url = " + row;
             default: return "UPDATE urls SET last_visit_time = 'soon' WHERE id = " + row;
@@ -217,7 +234,7 @@ TEST_P(UrlhistoryStoreRanges, RangesGiveTheRecordsOfOnePassInTimeThenIdOrder) {
 
     std::vector<std::tuple<ULONGLONG, std::int64_t>> expectedOrder, order;
     for (const Row& row : SpreadRows(GetParam().browser))
-        if (Listed(GetParam().browser, row)) expectedOrder.emplace_back(fixture::Ticks(*row.lastVisit), row.id);
+        if (Listed(GetParam(), row)) expectedOrder.emplace_back(fixture::Ticks(*row.lastVisit), row.id);
     std::sort(expectedOrder.begin(), expectedOrder.end());
     for (const auto& record : inRanges.records) order.emplace_back(std::get<0>(record), std::get<1>(record));
     EXPECT_EQ(order, expectedOrder);
@@ -312,7 +329,7 @@ TEST_P(UrlhistoryStoreRanges, ACellWithARowidOutOfOrderLosesNoRow) {
         ASSERT_TRUE(whole.opened) << whole.error;
         std::size_t listed = 0;
         for (const Row& row : SpreadRows(GetParam().browser, true))
-            if (Listed(GetParam().browser, row)) ++listed;
+            if (Listed(GetParam(), row)) ++listed;
         EXPECT_GE(whole.records.size() + 1, listed);
     }
 }
@@ -399,9 +416,9 @@ TEST_P(UrlhistoryStoreRanges, RecordsOnTheBoundsOfTheRangesComeOutOnceEach) {
     const std::string path = WriteStoreOf(rows);
     const Read whole = ReadStore(path, GetParam().family, 1);
     ASSERT_TRUE(whole.opened) << whole.error;
-    const Browser browser = GetParam().browser;
+    const Kind& kind = GetParam();
     const auto listed = static_cast<std::size_t>(
-        std::count_if(rows.begin(), rows.end(), [browser](const Row& row) { return Listed(browser, row); }));
+        std::count_if(rows.begin(), rows.end(), [&kind](const Row& row) { return Listed(kind, row); }));
     EXPECT_EQ(whole.records.size(), listed);
     const Read inRanges = ReadStore(path, GetParam().family, kReaders);
     EXPECT_EQ(inRanges, whole);

@@ -43,9 +43,13 @@ std::vector<std::vector<std::string>> Rows(const std::string& path, const char* 
     return rows;
 }
 
-std::vector<std::string> TablesOf(const std::string& path) {
-    std::vector<std::string> tables;
-    for (const auto& row : Rows(path, "SELECT name FROM sqlite_master WHERE type = 'table'")) tables.push_back(row[0]);
+std::vector<urlhistory::NamedTable> TablesOf(const std::string& path) {
+    std::vector<urlhistory::NamedTable> tables;
+    for (const auto& row : Rows(path, "SELECT name FROM sqlite_master WHERE type = 'table'")) {
+        tables.push_back({row[0], {}});
+        for (const auto& column : Rows(path, ("SELECT name FROM pragma_table_info('" + row[0] + "')").c_str()))
+            tables.back().columns.push_back(column[0]);
+    }
     return tables;
 }
 
@@ -93,13 +97,22 @@ struct Case {
     const char* change;  // SQL run on the store after it is written
 };
 // Chromium: the visit of row 5 is answered with 404, listed only where the
-// store has no annotations to tell it by; row 3's URL was loaded again in a
-// frame, which moves its last_visit_time, not its listed visit.
+// store has no response codes to tell it by; row 3's URL was loaded again in
+// a frame, which moves its last_visit_time, not its listed visit. Firefox
+// 3.0: row 4's place has a second visit, embedded and later, which its
+// history does not list.
 constexpr Case kCases[] = {
     {"Firefox", Browser::Firefox, StoreFamily::Firefox, ""},
+    {"Firefox3", Browser::Firefox3, StoreFamily::Firefox,
+     "INSERT INTO moz_historyvisits (place_id, visit_date, visit_type)"
+     " SELECT id, 1800000000000000, 4 FROM moz_places WHERE id = 4"},
     {"ChromiumAnnotated", Browser::Chromium, StoreFamily::Chromium,
      "INSERT INTO context_annotations (visit_id, context_annotation_flags, response_code)"
      " SELECT id, 0, 404 FROM visits WHERE url = 5"},
+    {"ChromiumWithoutResponseCodes", Browser::Chromium, StoreFamily::Chromium,
+     "INSERT INTO context_annotations (visit_id, context_annotation_flags, response_code)"
+     " SELECT id, 0, 404 FROM visits WHERE url = 5;"
+     "ALTER TABLE context_annotations DROP COLUMN response_code"},
     {"ChromiumVisits", Browser::Chromium, StoreFamily::Chromium,
      "DROP TABLE context_annotations; UPDATE urls SET last_visit_time = last_visit_time + 10000000 WHERE id = 3"},
     {"ChromiumUrlsOnly", Browser::Chromium, StoreFamily::Chromium, "DROP TABLE context_annotations; DROP TABLE visits"},
@@ -125,14 +138,28 @@ TEST_P(UrlhistoryRecordQuery, ListsTheRecordsOfTheStoreReaderInItsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Schemas, UrlhistoryRecordQuery, testing::ValuesIn(kCases), fixture::CaseName{});
 
-// Table names match in any case, as SQLite's do; a store with none of a
-// family's schemas has no query.
-TEST(UrlhistoryRecordQueryTables, NamesMatchInAnyCaseAndAStoreWithoutTheTablesHasNone) {
-    const std::vector<std::string> chromium{"URLS", "Visits", "meta"};
-    const char* query = urlhistory::RecordQuery(StoreFamily::Chromium, chromium);
-    ASSERT_NE(query, nullptr);
-    EXPECT_STREQ(query, urlhistory::RecordQuery(StoreFamily::Chromium, std::vector<std::string>{"urls", "visits"}));
-    EXPECT_EQ(urlhistory::RecordQuery(StoreFamily::Firefox, chromium), nullptr);
+// Names of tables and columns match in any case, as SQLite's do; a store
+// lacking a column of its family's newest schema has the query of the
+// newest it has every column of; one with no family's schema has none.
+TEST(UrlhistoryRecordQueryTables, NamesMatchInAnyCaseAndAStoreGetsTheNewestSchemaItsColumnsAllow) {
+    using urlhistory::NamedTable;
+    const std::vector<NamedTable> annotated{{"URLS", {"ID", "Url", "title"}},
+                                            {"Visits", {"id", "url", "visit_time", "transition"}},
+                                            {"context_annotations", {"visit_id", "response_code"}},
+                                            {"meta", {"key", "value"}}};
+    const std::vector<NamedTable> visits{{"urls", {"id", "url", "title"}},
+                                         {"visits", {"id", "url", "visit_time", "transition"}}};
+    std::vector<NamedTable> withoutResponseCodes = visits;
+    withoutResponseCodes.push_back({"context_annotations", {"visit_id", "context_annotation_flags"}});
+    const char* annotatedQuery = urlhistory::RecordQuery(StoreFamily::Chromium, annotated);
+    const char* visitsQuery = urlhistory::RecordQuery(StoreFamily::Chromium, visits);
+    ASSERT_NE(annotatedQuery, nullptr);
+    ASSERT_NE(visitsQuery, nullptr);
+    EXPECT_STRNE(annotatedQuery, visitsQuery);
+    EXPECT_STREQ(urlhistory::RecordQuery(StoreFamily::Chromium, withoutResponseCodes), visitsQuery);
+    EXPECT_EQ(urlhistory::RecordQuery(StoreFamily::Chromium, std::vector<NamedTable>{{"urls", {"id", "url"}}}),
+              nullptr);
+    EXPECT_EQ(urlhistory::RecordQuery(StoreFamily::Firefox, annotated), nullptr);
     EXPECT_EQ(urlhistory::RecordQuery(StoreFamily::Falkon, {}), nullptr);
 }
 

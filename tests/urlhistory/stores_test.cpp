@@ -292,11 +292,18 @@ const std::vector<Scenario> kScenarios = {
     },
     {
         // All at the same time, so that only the folder order decides: the
-        // top folder of Opera before 102, then its profile folders.
-        "OperaTopFolderThenProfileFolders",
+        // top folder of Opera before 102, then its profile folders, then its
+        // extra profiles by their names (a file there is no profile).
+        "OperaTopFolderThenProfileFoldersThenSideProfiles",
         {},
-        {},
+        {{".config/opera/_side_profiles/History", "not a profile"}},
         {
+            {".config/opera/_side_profiles/3130_B/History",
+             Browser::Chromium,
+             {{1, "https://side-b.example/", "b", kT}}},
+            {".config/opera/_side_profiles/3130_A/History",
+             Browser::Chromium,
+             {{1, "https://side-a.example/", "a", kT}}},
             {".config/opera/Profile 2/History", Browser::Chromium, {{1, "https://p2.example/", "2", kT}}},
             {".config/opera/Default/History", Browser::Chromium, {{1, "https://default.example/", "d", kT}}},
             {".config/opera/History", Browser::Chromium, {{1, "https://top.example/", "top", kT}}},
@@ -309,6 +316,8 @@ const std::vector<Scenario> kScenarios = {
             {u"https://top.example/", u"top", kT},
             {u"https://default.example/", u"d", kT},
             {u"https://p2.example/", u"2", kT},
+            {u"https://side-a.example/", u"a", kT},
+            {u"https://side-b.example/", u"b", kT},
             {u"https://snap.example/", u"snap", kT},
         },
     },
@@ -457,6 +466,23 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".mozilla/seamonkey", Browser::Firefox, "sm.default"},
         {".moonchild productions/pale moon", Browser::Firefox, "pm.default"},
         {".mozilla/icecat", Browser::Firefox, "icecat.default"},
+        {".moonchild productions/basilisk", Browser::Firefox, "bk.default"},
+        {".cachy", Browser::Firefox, "cachy.default"},
+        {".firedragon", Browser::Firefox, "fd.default"},
+        {".midori", Browser::Firefox, "midori.default"},
+        {".mullvad-browser/.mullvad/mullvadbrowser", Browser::Firefox, "mb.default"},
+        {".mullvad/mullvadbrowser", Browser::Firefox, "mb-old.default"},
+        {".var/app/net.mullvad.MullvadBrowser/.mullvad-browser/.mullvad/mullvadbrowser", Browser::Firefox,
+         "mb-flatpak.default"},
+        {".var/app/net.mullvad.MullvadBrowser/.mullvad/mullvadbrowser", Browser::Firefox, "mb-flatpak-old.default"},
+        // A fixed profile: the root is the profile, with no profiles.ini.
+        {".local/share/torbrowser/tbb/x86_64/tor-browser/Browser/TorBrowser/Data/Browser/profile.default",
+         Browser::Firefox, ""},
+        {".local/share/torbrowser/tbb/i686/tor-browser/Browser/TorBrowser/Data/Browser/profile.default",
+         Browser::Firefox, ""},
+        {".var/app/org.torproject.torbrowser-launcher/data/torbrowser/tbb/x86_64/tor-browser/Browser/TorBrowser/Data/"
+         "Browser/profile.default",
+         Browser::Firefox, ""},
         {".config/chromium", Browser::Chromium, "Default"},
         {".config/google-chrome", Browser::Chromium, "Default"},
         {".config/google-chrome-beta", Browser::Chromium, "Default"},
@@ -478,8 +504,10 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".config/yandex-browser-beta", Browser::Chromium, "Default"},
         {".config/thorium", Browser::Chromium, "Default"},
         {".config/net.imput.helium", Browser::Chromium, "Default"},
+        {".config/net.imput.helium.dev", Browser::Chromium, "Default"},
+        {".config/slimjet", Browser::Chromium, "Default"},
+        {".config/iridium", Browser::Chromium, "Profile 2"},
         {"snap/chromium/common/chromium", Browser::Chromium, "Default"},
-        {"snap/google-chrome/current/.config/google-chrome", Browser::Chromium, "Default"},
         {"snap/brave/current/.config/BraveSoftware/Brave-Browser", Browser::Chromium, "Default"},
         {"snap/brave/current/.config/BraveSoftware/Brave-Browser-Beta", Browser::Chromium, "Default"},
         {"snap/brave/current/.config/BraveSoftware/Brave-Browser-Dev", Browser::Chromium, "Default"},
@@ -513,12 +541,14 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".local/share/qutebrowser", Browser::Qutebrowser, ""},
         {".var/app/org.qutebrowser.qutebrowser/data/qutebrowser", Browser::Qutebrowser, ""},
         {".local/share/konqueror", Browser::Konqueror, ""},
+        {".var/app/org.kde.konqueror/data/konqueror", Browser::Konqueror, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
     const auto fileName = [](Browser browser) {
         switch (browser) {
-            case Browser::Firefox: return "/places.sqlite";
+            case Browser::Firefox:
+            case Browser::Firefox3: return "/places.sqlite";
             case Browser::Chromium: return "/History";
             case Browser::GnomeWeb: return "/ephy-history.db";
             case Browser::Falkon: return "/browsedata.db";
@@ -533,7 +563,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         const Root& root = roots[i];
         std::string folder = root.profile[0] != '\0' ? root.path + "/" + root.profile : root.path;
         if (folder.back() == '*') folder.replace(folder.size() - 1, 1, "9f2c1e");
-        if (root.browser == Browser::Firefox)
+        if (root.browser == Browser::Firefox && root.profile[0] != '\0')
             fixture::WriteFile(scratch.InHome(root.path + "/profiles.ini"), ProfilesIni("p", root.profile));
         const std::string url = "https://example.org/" + root.path;
         const fixture::UnixMicros visited = kT + static_cast<fixture::UnixMicros>(roots.size() - i) * kSecond;

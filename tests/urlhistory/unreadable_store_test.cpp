@@ -98,6 +98,18 @@ const std::vector<BadStore> kBadStores = {
                           "INSERT INTO urls VALUES (1, 'https://x.example/', 'x', 13000000000000000);");
      },
      kChromeDb, "unknown schema: table urls has no column hidden"},
+    {"FirefoxStoreWithoutLastVisitsNorVisits",
+     [](const ScratchHome& s) {
+         // Fits neither the newest schema (no last_visit_date) nor the one
+         // before (no visits): the error names what the last one lacks.
+         WriteFirefoxProfile(s);
+         fixture::MakeDirs(s.InHome(".mozilla/firefox/p.default"));
+         fixture::ExecSql(s.InHome(kFirefoxDb),
+                          "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
+                          " hidden INTEGER DEFAULT 0 NOT NULL);"
+                          "INSERT INTO moz_places VALUES (1, 'https://x.example/', 'x', 0);");
+     },
+     kFirefoxDb, "unknown schema: no table moz_historyvisits"},
     {"UnknownSchemaOtherDatabase",
      [](const ScratchHome& s) {
          // A Chromium database where Firefox's should be.
