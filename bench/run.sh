@@ -29,7 +29,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target velmora-bench velmora-bench-phases velmora-bench-window -j"$(nproc)" >/dev/null
+cmake --build "$build" --target velmora-bench velmora-bench-phases velmora-bench-window velmora-bench-c-floor -j"$(nproc)" >/dev/null
 
 exec "$build/bench/velmora-bench" --bin "$build/bench" --data "$build/bench-data" --work "$build/bench-work" \
   --sizes "$sizes" --repeat "$repeat" --kinds "$kinds" --markdown "$build/bench-work/results.md" "${profile[@]}"

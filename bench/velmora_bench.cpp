@@ -1,6 +1,7 @@
 // velmora-bench: times Velmora on generated histories of several sizes against
-// the floors (the sqlite3 shell reading the same rows, a plain write of the
-// same bytes as history.txt) and prints one table. bench/run.sh builds and
+// the floors (the sqlite3 shell reading the same rows, a minimal C reader of
+// the same query keeping the rows' strings, a plain write of the same bytes
+// as history.txt) and prints one table. bench/run.sh builds and
 // runs it; see bench/README.md.
 //
 //   velmora-bench --bin DIR --data DIR --work DIR [--sizes 10000,100000,1000000]
@@ -339,6 +340,29 @@ double SqliteFloorSeconds(const Options& options, const History& history) {
     return seconds;
 }
 
+// The minimal C reader (c_reader_floor.c) running the same query on each
+// store, one after another, the rows' strings kept in an array; the seconds
+// all took. Its rows are checked to be as many as Velmora shows.
+double CReaderFloorSeconds(const Options& options, const History& history) {
+    double seconds = 0;
+    std::int64_t rows = 0;
+    for (std::size_t i = 0; i < history.stores.size(); ++i) {
+        Child child;
+        child.argv = {(options.bin / "velmora-bench-c-floor").string(), Immutable(history.stores[i]),
+                      QueryOf(history.kind->browsers[i], history.stores[i])};
+        child.log = options.work / "c-floor.log";
+        fs::remove(child.log);
+        const Finished f = Run(child);
+        if (!Succeeded(f)) throw std::runtime_error("the C reader failed: " + Tail(child.log));
+        seconds += static_cast<double>(f.endNs - f.startNs) / 1e9;
+        rows += std::stoll(ReadFile(child.log));
+    }
+    if (rows != history.entries)
+        throw std::runtime_error("the C reader read " + std::to_string(rows) + " rows instead of " +
+                                 std::to_string(history.entries));
+    return seconds;
+}
+
 void WriteAll(int fd, const std::string& bytes) {
     constexpr std::size_t kChunk = 64 * 1024;  // the size of CFile's buffer
     for (std::size_t at = 0; at < bytes.size();) {
@@ -433,6 +457,7 @@ Report RunHarness(const Options& options, const History& history, const char* ha
 struct SizeResult {
     std::int64_t entries = 0;
     double sqliteFloor = 0;  // seconds
+    double cFloor = 0;       // seconds, the minimal C reader
     WriteFloor writeFloor;
     std::int64_t exportBytes = 0;
     Report phases;  // velmora-bench-phases, summarised over the runs
@@ -503,6 +528,11 @@ double FrameRatio(const SizeResult& r) {
     return r.window.at("first_frame_ns") / 1e9 / r.sqliteFloor;
 }
 
+// ... and per the time of the minimal C reader.
+double FrameRatioToC(const SizeResult& r) {
+    return r.window.at("first_frame_ns") / 1e9 / r.cFloor;
+}
+
 double ExportRatio(const SizeResult& r) {
     return r.window.at("export_ns") / 1e9 / r.writeFloor.durable;
 }
@@ -542,6 +572,9 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
     row(kind.kind->browsers.size() > 1 ? "floor: sqlite3 reads each store's rows to a file, one after another (ms)"
                                        : "floor: sqlite3 reads the rows to a file (ms)",
         ofHistory([](const SizeResult& r) { return Ms(r.sqliteFloor * 1e9); }));
+    row(kind.kind->browsers.size() > 1 ? "floor: a minimal C reader keeps each store's rows, one after another (ms)"
+                                       : "floor: a minimal C reader keeps the rows' strings (ms)",
+        ofHistory([](const SizeResult& r) { return Ms(r.cFloor * 1e9); }));
     row("floor: plain write of history.txt's bytes (ms)",
         [](const SizeResult& r) { return Ms(r.writeFloor.plain * 1e9); });
     row("floor: same, flushed to disk and renamed (ms)",
@@ -554,6 +587,7 @@ Table Figures(const KindResult& kind, const SizeResult& base) {
     row("process start to first frame with rows (ms)",
         [](const SizeResult& r) { return Ms(r.window.at("first_frame_ns")); });
     row("  ratio to the sqlite3 floor", ofHistory([](const SizeResult& r) { return Fixed(FrameRatio(r), 2); }));
+    row("  ratio to the C reader floor", ofHistory([](const SizeResult& r) { return Fixed(FrameRatioToC(r), 2); }));
     for (const char* where : {"middle", "end"}) {
         const std::string key = std::string("scroll_") + where;
         row(std::string("scroll to the ") + where + ": jump frame (ms)",
@@ -605,6 +639,9 @@ Table Targets(const std::vector<KindResult>& kinds, const SizeResult& base) {
     };
     row("start to first frame / sqlite3 floor", "1.00",
         [](const std::vector<SizeResult>& s) { return Verdict(FrameRatio(s.back()), FrameRatio(s.back()) <= 1.0); });
+    row("start to first frame / C reader floor", "1.60", [](const std::vector<SizeResult>& s) {
+        return Verdict(FrameRatioToC(s.back()), FrameRatioToC(s.back()) <= 1.6);
+    });
     row("the program's thread per entry (us)", "0.45", [](const std::vector<SizeResult>& s) {
         const SizeResult& r = s.back();
         const double us = (r.phases.at("collect_ns") + r.phases.at("fill_ns")) / 1e3 / static_cast<double>(r.entries);
@@ -717,10 +754,13 @@ SizeResult Measure(const Options& options, const History& history) {
                 history.kind != nullptr ? std::string(history.kind->name).c_str() : "the empty history",
                 Entries(history.entries).c_str());
     std::fflush(stdout);
-    std::vector<double> sqlite, plain, durable;
+    std::vector<double> sqlite, c, plain, durable;
     std::vector<Report> phases, window;
     for (int run = 0; run < options.repeat; ++run) {
-        if (history.kind != nullptr) sqlite.push_back(SqliteFloorSeconds(options, history));
+        if (history.kind != nullptr) {
+            sqlite.push_back(SqliteFloorSeconds(options, history));
+            c.push_back(CReaderFloorSeconds(options, history));
+        }
         phases.push_back(RunHarness(options, history, "velmora-bench-phases"));
         window.push_back(RunHarness(options, history, "velmora-bench-window"));
         const std::string exported = ReadFile(options.work / "history.txt");
@@ -733,6 +773,7 @@ SizeResult Measure(const Options& options, const History& history) {
     }
     std::printf("\n");
     result.sqliteFloor = Shortest(sqlite);
+    result.cFloor = Shortest(c);
     result.writeFloor = {Shortest(plain), Shortest(durable)};
     result.phases = Summarise(phases);
     result.window = Summarise(window);

@@ -176,7 +176,7 @@ class Tree:
             for directory, subfolders, files in os.walk(os.path.join(self.root, top)):
                 subfolders[:] = sorted(d for d in subfolders if d not in SKIPPED_FOLDERS)
                 for name in sorted(files):
-                    if name.endswith((".h", ".cpp")):
+                    if name.endswith((".h", ".cpp", ".c")):
                         yield os.path.relpath(os.path.join(directory, name), self.root)
 
     def isdir(self, path):

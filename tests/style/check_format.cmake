@@ -2,7 +2,7 @@
 # The sources are listed when the test runs, so a new file is checked too.
 set(patterns)
 foreach(folder app history listview export res platform tests bench desktop)
-  list(APPEND patterns ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
+  list(APPEND patterns ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.c ${ROOT}/${folder}/*.h)
 endforeach()
 file(GLOB_RECURSE sources ${patterns})
 list(FILTER sources EXCLUDE REGEX "/tests/fuzz/corpus/")
