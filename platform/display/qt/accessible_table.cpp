@@ -18,6 +18,12 @@ namespace {
 
 class AccessibleTable;
 
+// The index of a cell among the table's children: the headings come first,
+// then the cells row by row.
+int ChildIndexOfCell(int row, int column, int columns) {
+    return (row + 1) * columns + column;
+}
+
 // The window an item of the view is in, for the coordinates an assistive
 // technology reads relative to it.
 QWindow* WindowOf(const QTableView* view) {
@@ -190,7 +196,7 @@ public:
         if (cell == nullptr || cell->table() != this) {
             return -1;
         }
-        return (cell->rowIndex() + 1) * columnCount() + cell->columnIndex();
+        return ChildIndexOfCell(cell->rowIndex(), cell->columnIndex(), columnCount());
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -217,7 +223,7 @@ public:
         if (column < 0 || column >= columnCount() || row < 0 || (row >= rows && !(rows == 0 && row == 0))) {
             return nullptr;
         }
-        return child(rows == 0 ? column : (row + 1) * columnCount() + column);
+        return child(rows == 0 ? column : ChildIndexOfCell(row, column, columnCount()));
     }
 
     QAccessibleInterface* caption() const override { return nullptr; }
@@ -296,6 +302,15 @@ QList<QAccessibleInterface*> AccessibleCell::columnHeaderCells() const {
 QAccessibleInterface* AccessibleTableInterface(const QString& /*className*/, QObject* object) {
     auto* view = dynamic_cast<ReportView*>(object);
     return view != nullptr ? new AccessibleTable(view) : nullptr;
+}
+
+void NotifyCellEvent(QAbstractItemView* view, QAccessible::Event type, const QModelIndex& cell) {
+    if (!QAccessible::isActive() || !cell.isValid()) {
+        return;
+    }
+    QAccessibleEvent event(view, type);
+    event.setChild(ChildIndexOfCell(cell.row(), cell.column(), cell.model()->columnCount()));
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace display::qt

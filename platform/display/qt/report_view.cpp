@@ -1,11 +1,14 @@
 #include "report_view.h"
 
+#include "accessible_table.h"
 #include "event_reporter.h"
 #include "list_model.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -266,15 +269,59 @@ void ReportView::UpdateRow(const QModelIndex& index) {
     }
 }
 
+// QTableView's own currentChanged and selectionChanged only add
+// accessibility events, with cells numbered as the driver's table interface
+// does not number them (see NotifyCellEvent): the view skips them and sends
+// its own.
 void ReportView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     UpdateRow(previous);
     UpdateRow(current);
+    if (hasFocus() && current.isValid()) {
+        NotifyCellEvent(this, QAccessible::Focus, current);
+        m_focusAnnounced = true;
+    }
+}
+
+void ReportView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    // One event each way, as Qt's views send, for a cell in the current
+    // column: the row that lost the selection first, then the one that has
+    // it, the current row if it is one of them.
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    const auto rowToName = [&](const QItemSelection& rows) {
+        int first = -1;
+        for (const QItemSelectionRange& range : rows) {
+            if (current.isValid() && current.row() >= range.top() && current.row() <= range.bottom()) {
+                return current.row();
+            }
+            first = first < 0 ? range.top() : std::min(first, range.top());
+        }
+        return first;
+    };
+    if (const int row = rowToName(deselected); row >= 0) {
+        NotifyCellEvent(this, QAccessible::SelectionRemove, m_model->index(row, column));
+    }
+    if (const int row = rowToName(selected); row >= 0) {
+        NotifyCellEvent(this, QAccessible::SelectionAdd, m_model->index(row, column));
+    }
 }
 
 void ReportView::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
     UpdateRow(currentIndex());
+    // Qt tells assistive technologies that the list itself has the focus
+    // once this returns; then the current cell is told, unless a move of the
+    // current cell (the click that gave the focus) has told it since.
+    m_focusAnnounced = false;
+    const auto announceCurrentCell = [this] {
+        if (hasFocus() && !m_focusAnnounced) {
+            NotifyCellEvent(this, QAccessible::Focus, currentIndex());
+            m_focusAnnounced = true;
+        }
+    };
+    QMetaObject::invokeMethod(this, announceCurrentCell, Qt::QueuedConnection);
 }
 
 void ReportView::focusOutEvent(QFocusEvent* event) {

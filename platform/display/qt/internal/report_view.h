@@ -36,6 +36,7 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -54,6 +55,9 @@ private:
     EventReporter& m_reporter;
     WindowId m_window;
     bool m_detached = false;
+    // Whether assistive technologies were told of the current cell since the
+    // view last got the focus.
+    bool m_focusAnnounced = false;
     ListModel* m_model;  // a child of this view
 };
 
