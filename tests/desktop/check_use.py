@@ -14,7 +14,9 @@ AT-SPI:
   it is about, by its row, its column and its text, for the arrows, Home,
   End, the page keys and clicks (EVENT_STEPS);
 - pointing at a title cut short in its column shows the whole title in a
-  tool tip, wrapped in lines;
+  tool tip, wrapped in lines; so does Ctrl+F1 on the focused one, whose
+  description is that title, and Escape then hides the tool tip, not the
+  window;
 - a right-button double-click writes nothing; a left-button one writes
   history.txt.
 
@@ -126,18 +128,43 @@ def check_keys(pyatspi, display, table):
         print("%s: row %d has the focus, rows %s are selected" % ("+".join(keys), row, selection))
 
 
+def tooltip(pyatspi, app):
+    return next((app[i] for i in range(app.childCount) if app[i].getRole() == pyatspi.ROLE_TOOL_TIP), None)
+
+
 def check_tooltip(pyatspi, display, app, table):
     cut = next(r for r in range(table.nRows) if table.getAccessibleAt(r, 0).name.startswith("A long read"))
     cell = table.getAccessibleAt(cut, 0)
     display.point_at(*centre(pyatspi, cell))
-
-    def tooltip():
-        return next((app[i] for i in range(app.childCount) if app[i].getRole() == pyatspi.ROLE_TOOL_TIP), None)
-    shown = wait_for("a tool tip on the cut title", tooltip, 10)
+    shown = wait_for("a tool tip on the cut title", lambda: tooltip(pyatspi, app), 10)
     # A long text is wrapped in lines.
     if shown.name.replace("\n", "") != cell.name:
         raise Failure("the tool tip says %r, the title is %r" % (shown.name, cell.name))
     print("tool tip: %r" % shown.name)
+
+
+def check_keyboard_tooltip(pyatspi, display, app, table, proc):
+    """The cut title by the keyboard: Ctrl+F1 on it, and its description."""
+    display.click(*centre(pyatspi, table.getAccessibleAt(0, 0)))
+    wait_for("no tool tip after a click on a title that fits", lambda: tooltip(pyatspi, app) is None, 10)
+    cut = next(r for r in range(table.nRows) if table.getAccessibleAt(r, 0).name.startswith("A long read"))
+    cell = table.getAccessibleAt(cut, 0)
+    display.press("Home")
+    for _ in range(cut):
+        display.press("Down")
+    wait_for("the focus on the cut title", lambda: focused(pyatspi, cell), 10)
+    display.press("Control_L", "F1")
+    shown = wait_for("a tool tip after Ctrl+F1", lambda: tooltip(pyatspi, app), 10).name
+    if shown.replace("\n", "") != cell.name:
+        raise Failure("after Ctrl+F1 the tool tip says %r, the title is %r" % (shown, cell.name))
+    descriptions = [cell.description, table.getAccessibleAt(0, 0).description]
+    if descriptions != [cell.name, ""]:
+        raise Failure("the cut title's and a whole title's descriptions are %r" % descriptions)
+    display.press("Escape")
+    wait_for("Escape to hide the tool tip", lambda: tooltip(pyatspi, app) is None, 10)
+    if proc.poll() is not None:
+        raise Failure("Escape on the tool tip closed the window")
+    print("Ctrl+F1: %r; the cut title's description is the title, Escape hid the tool tip" % shown)
 
 
 def check_double_clicks(pyatspi, display, table, cwd):
@@ -314,6 +341,7 @@ def check(binary, schemas, scratch):
         table = table_object.queryTable()
         check_keys(pyatspi, display, table)
         check_tooltip(pyatspi, display, app, table)
+        check_keyboard_tooltip(pyatspi, display, app, table, proc)
         check_double_clicks(pyatspi, display, table, session.cwd)
         close(display, session, proc)
     finally:

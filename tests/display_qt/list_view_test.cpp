@@ -3,6 +3,8 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,7 +45,8 @@ protected:
 
     // The list with the keyboard focus, in the active window, as after a click.
     static void FocusList(QTableView* list) {
-        QApplication::setActiveWindow(list->window());
+        list->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list->window()));
         list->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
         ASSERT_TRUE(list->hasFocus());
@@ -449,8 +453,117 @@ TEST_F(DisplayQtListView, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfV
         } else {
             EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         }
+        // Assistive technologies have the tooltip's text as the cell's description.
+        if (each.row >= 0) {
+            QAccessibleInterface* cell =
+                QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(each.row, each.column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Description).toStdString(),
+                      each.tooltip != nullptr ? *each.tooltip : std::string());
+        }
     }
     HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, CtrlF1ShowsTheCurrentCellsTooltipUntilAKeyOrEscapeHidesIt) {
+    const std::string longTitle =
+        "A page title far too long for its column, cut short with an ellipsis at its end - Example";
+    QTableView* list = ShowProgramsList(
+        {{"Short", "https://a.example/", "12:00:00 01/02/24"}, {longTitle, "https://b.example/", "12:00:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    HideTooltipNow();
+    const auto pressCtrlF1 = [&] { QTest::keyClick(list, Qt::Key_F1, Qt::ControlModifier); };
+
+    QTest::keyClick(list, Qt::Key_Home);
+    pressCtrlF1();
+    EXPECT_FALSE(QToolTip::isVisible()) << "a title that fits has no tooltip";
+
+    // The cut title's tooltip, just below the cell, for as long as the
+    // pointer stays out of the way.
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex(), list->model()->index(1, 0));
+    pressCtrlF1();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(TooltipShows().toStdString(), longTitle);
+    const QRect cell = list->visualRect(list->currentIndex()).translated(list->viewport()->mapToGlobal(QPoint(0, 0)));
+    const QRect tip = TooltipWindow()->geometry();
+    EXPECT_GE(tip.top(), cell.top());
+    EXPECT_LE(tip.top(), cell.bottom() + 2 * cell.height());
+    EXPECT_LT(std::abs(tip.left() - cell.left()), cell.height()) << tip.left() << " " << cell.left();
+
+    // Escape hides the tooltip and leaves the window; the next one is the
+    // dialog's again.
+    sink.events.clear();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    EXPECT_TRUE(sink.Of(Kind::KeyDown).empty());
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_EQ(sink.Of(Kind::KeyDown).size(), 1u);
+    EXPECT_EQ(sink.Of(Kind::KeyDown)[0].key, Key::Escape);
+
+    // Any other key hides it and does its own work.
+    pressCtrlF1();
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, CtrlCCopiesTheSelectedRowsEachALineOfItsCellsWholeTextsTabSeparated) {
+    // Longer than Qt is given, with line breaks and tabs that would break
+    // the lines and columns.
+    const std::string longTitle = std::string(5000, 'a') + "\nline\ttab";
+    const QString longShown = QString(5000, QLatin1Char('a')) + QStringLiteral(" line tab");
+    QTableView* list = ShowProgramsList({{"First", "https://a.example/", "12:00:00 01/02/24"},
+                                         {longTitle, "https://b.example/", "12:01:00 01/02/24"},
+                                         {"", "file:///notes.html", "12:02:00 01/02/24"},
+                                         {"Fourth", "https://d.example/", "12:03:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    const auto at = [&](int row, int column) { return list->visualRect(list->model()->index(row, column)).center(); };
+    const QString first = QStringLiteral("First\thttps://a.example/\t12:00:00 01/02/24");
+    const QString second = longShown + QStringLiteral("\thttps://b.example/\t12:01:00 01/02/24");
+    const QString third = QStringLiteral("\tfile:///notes.html\t12:02:00 01/02/24");
+    const QString fourth = QStringLiteral("Fourth\thttps://d.example/\t12:03:00 01/02/24");
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString copied;
+    };
+    const Case cases[] = {
+        {"a click on a title", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(0, 0)); }, first},
+        {"a click on an address: the row all the same",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1, 1)); }, second},
+        {"Shift+Down twice: the rows top to bottom",
+         [&] {
+             QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+             QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+         },
+         second + QLatin1Char('\n') + third + QLatin1Char('\n') + fourth},
+        {"Ctrl+clicks, the lower row first",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(3, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(0, 2));
+         },
+         first + QLatin1Char('\n') + fourth},
+        {"no row selected: the current row",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(2, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2, 0));
+             ASSERT_FALSE(list->selectionModel()->hasSelection());
+         },
+         third},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        QGuiApplication::clipboard()->clear();
+        each.act();
+        QTest::keySequence(list, QKeySequence::Copy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), each.copied);
+    }
 }
 
 TEST_F(DisplayQtListView, ClicksAndRowMovesScrollNeverSideways) {

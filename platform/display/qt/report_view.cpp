@@ -4,10 +4,13 @@
 #include "event_reporter.h"
 #include "list_model.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace display::qt {
 namespace {
@@ -73,6 +77,8 @@ QString TooltipText(const QString& text, const QRect& screen) {
            QStringLiteral("</p>");
 }
 
+}  // namespace
+
 // The row is the item: no cell draws a focus frame of its own (the view
 // draws one around the current row). A cell whose text is cut shows the
 // whole text in a tooltip.
@@ -80,22 +86,35 @@ class RowItemDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The whole text of a cell that does not show it whole, else nothing.
+    QString CutText(const QAbstractItemView& view, QStyleOptionViewItem cell, const QModelIndex& index) const {
+        if (!index.isValid()) {
+            return {};
+        }
+        initStyleOption(&cell, index);
+        return !cell.text.isEmpty() && TextIsCut(cell, view) ? cell.text : QString();
+    }
+
+    // Shows the cell's tooltip at a point of the screen, while the pointer
+    // stays in the cell's shown part, or hides the one shown when the cell
+    // has none.
+    void ShowTooltip(QAbstractItemView& view, const QStyleOptionViewItem& option, const QModelIndex& index, QPoint at,
+                     const QRect& shownPart) const {
+        const QString text = CutText(view, option, index);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            return;
+        }
+        const QRect screen = view.screen() != nullptr ? view.screen()->availableGeometry() : QRect(0, 0, 800, 600);
+        QToolTip::showText(at, TooltipText(text, screen), view.viewport(), shownPart);
+    }
+
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip || view == nullptr) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         }
-        QStyleOptionViewItem cell = option;
-        if (index.isValid()) {
-            initStyleOption(&cell, index);
-        }
-        if (index.isValid() && !cell.text.isEmpty() && TextIsCut(cell, *view)) {
-            const QRect screen =
-                view->screen() != nullptr ? view->screen()->availableGeometry() : QRect(0, 0, 800, 600);
-            QToolTip::showText(event->globalPos(), TooltipText(cell.text, screen), view->viewport(), option.rect);
-        } else {
-            QToolTip::hideText();
-        }
+        ShowTooltip(*view, option, index, event->globalPos(), option.rect);
         return true;
     }
 
@@ -105,6 +124,19 @@ protected:
         option->state &= ~QStyle::State_HasFocus;
     }
 };
+
+namespace {
+
+// A cell's text on one line of the copied rows: its own line breaks and
+// tabs (any control character) become spaces, as the list shows them.
+QString CopiedCell(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return text;
+}
 
 // The relative luminance of a colour, and the contrast ratio of two (WCAG 2).
 double Luminance(const QColor& colour) {
@@ -150,7 +182,7 @@ ReportView::ReportView(EventReporter& reporter, WindowId window, const ListSourc
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setItemDelegate(new RowItemDelegate(this));
+    setItemDelegate(m_delegate = new RowItemDelegate(this));
 
     QHeaderView* heading = horizontalHeader();
     heading->setSectionsMovable(false);
@@ -251,7 +283,24 @@ void ReportView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     sideways->setValue(position);
 }
 
+QString ReportView::CutText(const QModelIndex& index) const {
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.rect = visualRect(index);
+    return m_delegate->CutText(*this, cell, index);
+}
+
 void ReportView::keyPressEvent(QKeyEvent* event) {
+    // A key hides a tooltip (Qt's hide only at the pointer's moves here); Escape then does nothing else,
+    // as it closes a popup before the window.
+    const bool modifierOnly = event->key() >= Qt::Key_Shift && event->key() <= Qt::Key_ScrollLock;
+    if (!modifierOnly && QToolTip::isVisible()) {
+        QToolTip::hideText();
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+    }
     // Left and Right scroll the columns sideways, as in a report list; the
     // current row stays (the whole row is the item, not one of its cells).
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
@@ -260,7 +309,66 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        CopyRows();
+        event->accept();
+        return;
+    }
+    // Ctrl+F1 shows the current cell's tooltip, as the keyboard asks for
+    // a tooltip in desktop toolkits.
+    if (event->key() == Qt::Key_F1 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        ShowCurrentCellTooltip();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void ReportView::ShowCurrentCellTooltip() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    scrollTo(current);
+    // Below the cell's shown part, or the row's when the cell is scrolled
+    // out sideways.
+    const QRect row(0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row()));
+    QRect shown = visualRect(current) & viewport()->rect();
+    if (shown.isEmpty()) {
+        shown = row & viewport()->rect();
+    }
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.rect = visualRect(current);
+    m_delegate->ShowTooltip(*this, cell, current, viewport()->mapToGlobal(shown.bottomLeft()), shown);
+}
+
+void ReportView::CopyRows() {
+    // The selected rows, top to bottom, or the current row while none is.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && currentIndex().isValid()) {
+        rows.push_back(currentIndex().row());
+    }
+    if (rows.empty()) {
+        return;
+    }
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(rows.size()));
+    for (int row : rows) {
+        QStringList cells;
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            cells += CopiedCell(m_model->WholeText(row, column));
+        }
+        lines += cells.join(QLatin1Char('\t'));
+    }
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ReportView::UpdateRow(const QModelIndex& index) {
