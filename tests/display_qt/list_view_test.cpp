@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -629,6 +630,76 @@ TEST_F(DisplayQtListView, ClicksAndRowMovesScrollNeverSideways) {
     QTest::keyClick(list, Qt::Key_Left);
     EXPECT_EQ(sideways->value(), 0);
     EXPECT_EQ(list->currentIndex().row(), current);
+}
+
+TEST_F(DisplayQtListView, ACutTitleEndsWithItsEllipsisWhereItsReadingEnds) {
+    struct Case {
+        const char* what;
+        const char8_t* title;  // long enough to be cut in the Title column
+        bool ellipsisOnTheLeft;
+    };
+    const Case cases[] = {
+        {"Latin", u8"The whole history of the web browser, from the first one to today - Example Articles", false},
+        {"Arabic", u8"ويكيبيديا، الموسوعة الحرة التي يستطيع الجميع تحريرها، تاريخ متصفح الويب من أوله إلى اليوم", true},
+        {"Hebrew", u8"ויקיפדיה, האנציקלופדיה החופשית שכל אחד יכול לערוך, תולדות דפדפן האינטרנט מראשיתו ועד היום", true},
+        {"Hebrew after digits and punctuation",
+         u8"2024: ויקיפדיה, האנציקלופדיה החופשית שכל אחד יכול לערוך, תולדות דפדפן האינטרנט מראשיתו", true},
+        {"a Latin name, then Arabic", u8"YouTube - ويكيبيديا، الموسوعة الحرة التي يستطيع الجميع تحريرها، تاريخ", false},
+    };
+    std::vector<std::array<std::string, 3>> shown;
+    for (const Case& each : cases) {
+        shown.push_back({reinterpret_cast<const char*>(each.title), "https://example.org/", "12:00:00 01/02/24"});
+    }
+    QTableView* list = ShowProgramsList(shown);
+    ASSERT_NE(list, nullptr);
+    const QImage drawn = list->viewport()->grab().toImage();
+    const double scale = drawn.devicePixelRatio();
+    // The ellipsis is three dots on the line: its ink is far lower than a
+    // letter's. Each end of the text's ink, as wide as the dots' ink, is
+    // measured.
+    const int ellipsis = QFontMetrics(list->font()).boundingRect(QChar(0x2026)).width() - 1;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& each = cases[row];
+        SCOPED_TRACE(each.what);
+        const QModelIndex cell = list->model()->index(static_cast<int>(row), 0);
+        ASSERT_FALSE(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), cell).width() < list->columnWidth(0))
+            << "not cut";
+        const QRect area = list->visualRect(cell).adjusted(1, 1, -1, -1);
+        const auto inked = [&](int x, int y) {
+            return qGray(drawn.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale))) < 128;
+        };
+        int left = area.right();
+        int right = area.left();
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (inked(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_LT(left + 3 * ellipsis, right) << "the text is drawn";
+        const auto inkHeight = [&](int from, int to) {
+            int top = area.bottom();
+            int bottom = area.top();
+            for (int x = from; x <= to; ++x) {
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    if (inked(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            return std::max(bottom - top + 1, 0);
+        };
+        const int leftEnd = inkHeight(left, left + ellipsis - 1);
+        const int rightEnd = inkHeight(right - ellipsis + 1, right);
+        if (each.ellipsisOnTheLeft) {
+            EXPECT_LT(2 * leftEnd, rightEnd) << "ink heights at the left end " << leftEnd << ", the right " << rightEnd;
+        } else {
+            EXPECT_LT(2 * rightEnd, leftEnd) << "ink heights at the left end " << leftEnd << ", the right " << rightEnd;
+        }
+    }
 }
 
 TEST_F(DisplayQtListView, AVeryLongTextIsShownCutWithAnEllipsis) {

@@ -77,6 +77,26 @@ QString TooltipText(const QString& text, const QRect& screen) {
            QStringLiteral("</p>");
 }
 
+// The direction a text reads in: that of its first letter of a strong
+// direction, wherever it is (also inside an isolate or an embedding, which
+// wrap a whole title as readily as a part of one).
+Qt::LayoutDirection ReadingDirection(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirL: return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL: return Qt::RightToLeft;
+            default: break;
+        }
+    }
+    return Qt::LeftToRight;
+}
+
 }  // namespace
 
 // The row is the item: no cell draws a focus frame of its own (the view
@@ -122,6 +142,14 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->state &= ~QStyle::State_HasFocus;
+        // A right-to-left title is laid out right to left, at the column's
+        // own edge: cut, it ends with the ellipsis on its left, where its
+        // reading ends (in the list's left-to-right layout the ellipsis went
+        // right, where a reader starts).
+        if (ReadingDirection(option->text) == Qt::RightToLeft) {
+            option->direction = Qt::RightToLeft;
+            option->displayAlignment |= Qt::AlignAbsolute;
+        }
     }
 };
 
