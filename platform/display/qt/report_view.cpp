@@ -210,7 +210,8 @@ ReportView::ReportView(EventReporter& reporter, WindowId window, const ListSourc
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setItemDelegate(m_delegate = new RowItemDelegate(this));
+    m_delegate = new RowItemDelegate(this);
+    setItemDelegate(m_delegate);
 
     QHeaderView* heading = horizontalHeader();
     heading->setSectionsMovable(false);
@@ -319,8 +320,9 @@ QString ReportView::CutText(const QModelIndex& index) const {
 }
 
 void ReportView::keyPressEvent(QKeyEvent* event) {
-    // A key hides a tooltip (Qt's hide only at the pointer's moves here); Escape then does nothing else,
-    // as it closes a popup before the window.
+    // A key hides a shown tooltip (Qt hides one only at the pointer's moves
+    // on this platform); Escape then does nothing more, as it closes a popup
+    // before its window.
     const bool modifierOnly = event->key() >= Qt::Key_Shift && event->key() <= Qt::Key_ScrollLock;
     if (!modifierOnly && QToolTip::isVisible()) {
         QToolTip::hideText();
