@@ -512,6 +512,25 @@ TEST_F(DisplayQtListView, CtrlF1ShowsTheCurrentCellsTooltipUntilAKeyOrEscapeHide
     HideTooltipNow();
 }
 
+TEST_F(DisplayQtListView, CtrlPlusSizesEveryColumnToItsShownTexts) {
+    const std::string longTitle = "A page title too long for the Title column - Example Pages";
+    QTableView* list = ShowProgramsList(
+        {{"Short", "https://a.example/", "12:00:00 01/02/24"}, {longTitle, "https://b.example/", "12:00:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(list)->tableInterface();
+    ASSERT_EQ(cells->cellAt(1, 0)->text(QAccessible::Description).toStdString(), longTitle) << "cut at first";
+    QTest::keyClick(list, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        list->horizontalScrollBar()->setValue(list->horizontalHeader()->sectionPosition(column));
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(cells->cellAt(row, column)->text(QAccessible::Description), QString()) << "shown whole";
+        }
+    }
+    EXPECT_LT(list->columnWidth(1), 400) << "narrower where the texts are short";
+}
+
 TEST_F(DisplayQtListView, CtrlCCopiesTheSelectedRowsEachALineOfItsCellsWholeTextsTabSeparated) {
     // Longer than Qt is given, with line breaks and tabs that would break
     // the lines and columns.

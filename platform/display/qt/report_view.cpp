@@ -344,6 +344,14 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Ctrl with plus (the keypad's, as in a report list) sizes every column
+    // to its texts, those of the rows in view and about a thousand more, as
+    // Qt reads them: what the mouse does at the column dividers.
+    if (event->key() == Qt::Key_Plus && (event->modifiers() & Qt::ControlModifier) != 0) {
+        horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        event->accept();
+        return;
+    }
     // Ctrl+F1 shows the current cell's tooltip, as the keyboard asks for
     // a tooltip in desktop toolkits.
     if (event->key() == Qt::Key_F1 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {

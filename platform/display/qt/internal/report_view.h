@@ -13,13 +13,14 @@ class RowItemDelegate;
 
 // A header with the columns' headings and one line per row, no grid, the
 // whole row selected, no sorting and no editing; Home and End go to the first
-// and last row, Left and Right scroll the columns, nothing scrolls sideways to
-// a cell, a focus rectangle marks the current row, and a cell whose text is
-// cut shows it in a tooltip, wrapped (Ctrl+F1 for the current cell); Ctrl+C
-// copies the selected rows. A table view rather than a
-// tree view: a tree keeps about 40 bytes per row and walks every row to lay
-// them out, a table with fixed row heights about 12 and no walk. Every row
-// has one fixed height, so nothing asks for a row that is not drawn.
+// and last row, Left and Right scroll the columns (Ctrl+keypad plus sizes
+// them to their texts), nothing scrolls sideways to a cell, a focus rectangle
+// marks the current row, and a cell whose text is cut shows it in a tooltip,
+// wrapped (Ctrl+F1 for the current cell); Ctrl+C copies the selected rows. A
+// table view rather than a tree view: a tree keeps about 40 bytes per row and
+// walks every row to lay them out, a table with fixed row heights about 12
+// and no walk. Every row has one fixed height, so nothing asks for a row that
+// is not drawn.
 class ReportView final : public QTableView {
 public:
     ReportView(EventReporter& reporter, WindowId window, const ListSource* rows, QWidget* parent);
