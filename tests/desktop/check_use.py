@@ -41,7 +41,8 @@ FILLER = 40
 # The list starts with row 0 selected and its Title cell focused. "last" is
 # the last row, "page" the row that Page Down went to, a page on. Each
 # selection event is also followed by a selection-changed event of the
-# table where Qt sends one (Qt 6.8), which names the table.
+# table where Qt sends one (Qt 6.8); neither release sends an
+# active-descendant event.
 EVENT_STEPS = [
     ("Down", ("Down",), [("selected", 0, 0, 0), ("selected", 1, 1, 0),
                          ("focused", 0, 0, 0), ("focused", 1, 1, 0), ("focus", None, 1, 0)]),
@@ -269,15 +270,21 @@ def check_events(pyatspi, display, recorder, table_object, pages):
         wait_for(what + " to move the focus",
                  lambda: focused(pyatspi, table.getAccessibleAt(rows.get(last_row, last_row), last_column)), 10)
         heard = recorder.take(table_object)
-        named = [(kind, value, cell_of(table_object, accessible)) for kind, value, accessible in heard]
-        if any(cell != (-1, -1) for kind, _, cell in named if kind == "selection-changed"):
-            raise Failure("after %s a selection-changed event names another than the table: %s" % (what, named))
-        seen = [(kind, value) + (cell or (None, None)) for kind, value, cell in named if kind != "selection-changed"]
+        # The events that only some releases send are checked apart: a
+        # selection-changed event names the table, an active-descendant one
+        # (none so far) the cell that has the focus.
+        apart = {"selection-changed": (-1, -1), "active-descendant": (rows.get(last_row, last_row), last_column)}
+        for kind, _, accessible in heard:
+            if kind in apart and cell_of(table_object, accessible) != apart[kind]:
+                raise Failure("after %s a %s event names %s, not %s"
+                              % (what, kind, cell_of(table_object, accessible), apart[kind]))
+        in_order = [(kind, value, accessible) for kind, value, accessible in heard if kind not in apart]
+        seen = [(kind, value) + (cell_of(table_object, accessible) or (None, None))
+                for kind, value, accessible in in_order]
         wanted = [(kind, value, rows.get(row, row), column) for kind, value, row, column in expected]
         if seen != wanted:
             raise Failure("after %s a screen reader heard\n  %s\nnot\n  %s" % (what, seen, wanted))
-        for (kind, _, accessible), (_, _, row, column) in zip([h for h in heard if h[0] != "selection-changed"],
-                                                               wanted):
+        for (kind, _, accessible), (_, _, row, column) in zip(in_order, wanted):
             if accessible.name != texts[row][column]:
                 raise Failure("after %s the %s event names %r, row %d's %s is %r"
                               % (what, kind, accessible.name, row, HEADINGS[column], texts[row][column]))
