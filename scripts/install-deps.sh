@@ -11,9 +11,12 @@ run_packages=(
   cmake g++ make pkg-config python3 libsqlite3-dev qt6-base-dev libgl-dev dpkg-dev libmimalloc-dev
   # run: Qt's window-system plugins for X11 and Wayland; fonts for the
   # scripts of the world's titles (DejaVu: Latin, Greek, Cyrillic, Hebrew,
-  # Arabic; Droid Sans Fallback: Chinese, Japanese, Korean; Noto Color
-  # Emoji); a virtual display for the sample's picture on machines without one
-  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji xvfb xauth
+  # Arabic; Droid Sans Fallback: Chinese, Japanese; Lexi Gulim: Korean, all
+  # its syllables, where Droid has 3; Lohit: Devanagari; Loma: Thai; Noto
+  # Color Emoji; tests/display_qt/scripts_test.cpp holds them to it); a
+  # virtual display for the sample's picture on machines without one
+  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-droid-fallback fonts-lexi-gulim fonts-lohit-deva
+  fonts-tlwg-loma-otf fonts-noto-color-emoji xvfb xauth
 )
 test_packages=(
   # the unit tests, and XTEST, through which the tests click and type

@@ -62,14 +62,14 @@ def stop(proc):
 
 
 class Session:
-    def __init__(self, scratch, schemas=None):
+    def __init__(self, scratch, schemas=None, filler=0):
         self.scratch = scratch
         self.home, self.tmp, self.cwd, self.runtime = (os.path.join(scratch, d)
                                                        for d in ("home", "tmp", "cwd", "runtime"))
         for d in (self.home, self.tmp, self.cwd, self.runtime):
             os.makedirs(d, mode=0o700)
         if schemas:
-            sample_history.make_home(self.home, schemas)
+            sample_history.make_home(self.home, schemas, filler)
         self.home_files = files_below(self.home)
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith("XDG_") and k not in ("CHROME_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS")}

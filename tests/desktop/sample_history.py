@@ -30,8 +30,14 @@ def _schema(schemas, name):
         return f.read()
 
 
-def make_home(home, schemas):
-    """Fills the folder home with the two profiles."""
+def filler_pages(count):
+    """Pages visited before all the others, for a list longer than its window."""
+    return [("https://www.example.com/page/%d" % i, "Example page %d" % i, -i) for i in range(1, count + 1)]
+
+
+def make_home(home, schemas, filler=0):
+    """Fills the folder home with the two profiles, the Firefox one with
+    `filler` more pages (filler_pages)."""
     firefox = os.path.join(home, ".mozilla", "firefox")
     profile = os.path.join(firefox, "sample.default")
     os.makedirs(profile)
@@ -40,7 +46,7 @@ def make_home(home, schemas):
                 "[Profile0]\nName=default\nIsRelative=1\nPath=sample.default\nDefault=1\n")
     db = sqlite3.connect(os.path.join(profile, "places.sqlite"))
     db.executescript(_schema(schemas, "firefox-places.sql"))
-    for i, (url, title, minutes) in enumerate(FIREFOX_PAGES, 1):
+    for i, (url, title, minutes) in enumerate(FIREFOX_PAGES + filler_pages(filler), 1):
         db.execute("INSERT INTO moz_places (id, url, title, hidden, last_visit_date, visit_count)"
                    " VALUES (?, ?, ?, 0, ?, 1)", (i, url, title, _BASE + minutes * _MINUTE))
     db.commit()
@@ -61,13 +67,20 @@ def make_home(home, schemas):
     db.close()
 
 
+def listed_pages(filler=0):
+    """The pages as the list shows them, the latest visit first: (title,
+    URL, microseconds since 1970 UTC), a page without a title with ""."""
+    pages = [(title or "", url, _BASE + minutes * _MINUTE)
+             for url, title, minutes in FIREFOX_PAGES + filler_pages(filler) + CHROMIUM_PAGES]
+    return sorted(pages, key=lambda p: p[2], reverse=True)
+
+
 def expected_export():
     """The bytes a double-click writes for this history: one record per page,
     the latest visit first, times in UTC."""
     import time
-    pages = [(title or "", url, _BASE + minutes * _MINUTE) for url, title, minutes in FIREFOX_PAGES + CHROMIUM_PAGES]
     out = b""
-    for title, url, micros in sorted(pages, key=lambda p: p[2], reverse=True):
+    for title, url, micros in listed_pages():
         if len(title.encode()) > 1:
             out += title.encode() + b"\r\n"
         stamp = time.strftime("%H:%M:%S %m/%d/%y", time.gmtime(micros // 1_000_000))

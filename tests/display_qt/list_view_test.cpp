@@ -3,6 +3,9 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,6 +48,7 @@ protected:
     // The list with the keyboard focus, in the active window, as after a click.
     static void FocusList(QTableView* list) {
         list->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list->window()));
         list->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
         ASSERT_TRUE(list->hasFocus());
@@ -457,8 +462,136 @@ TEST_F(DisplayQtListView, TooltipShowsTheWholeTextOfACellThatIsCutOrPartlyOutOfV
         } else {
             EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         }
+        // Assistive technologies have the tooltip's text as the cell's description.
+        if (each.row >= 0) {
+            QAccessibleInterface* cell =
+                QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(each.row, each.column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Description).toStdString(),
+                      each.tooltip != nullptr ? *each.tooltip : std::string());
+        }
     }
     HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, CtrlF1ShowsTheCurrentCellsTooltipUntilAKeyOrEscapeHidesIt) {
+    const std::string longTitle =
+        "A page title far too long for its column, cut short with an ellipsis at its end - Example";
+    QTableView* list = ShowProgramsList(
+        {{"Short", "https://a.example/", "12:00:00 01/02/24"}, {longTitle, "https://b.example/", "12:00:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    HideTooltipNow();
+    const auto pressCtrlF1 = [&] { QTest::keyClick(list, Qt::Key_F1, Qt::ControlModifier); };
+
+    QTest::keyClick(list, Qt::Key_Home);
+    pressCtrlF1();
+    EXPECT_FALSE(QToolTip::isVisible()) << "a title that fits has no tooltip";
+
+    // The cut title's tooltip, just below the cell, for as long as the
+    // pointer stays out of the way.
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex(), list->model()->index(1, 0));
+    pressCtrlF1();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(TooltipShows().toStdString(), longTitle);
+    const QRect cell = list->visualRect(list->currentIndex()).translated(list->viewport()->mapToGlobal(QPoint(0, 0)));
+    const QRect tip = TooltipWindow()->geometry();
+    EXPECT_GE(tip.top(), cell.top());
+    EXPECT_LE(tip.top(), cell.bottom() + 2 * cell.height());
+    EXPECT_LT(std::abs(tip.left() - cell.left()), cell.height()) << tip.left() << " " << cell.left();
+
+    // Escape hides the tooltip and leaves the window; the next one is the
+    // dialog's again.
+    sink.events.clear();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    EXPECT_TRUE(sink.Of(Kind::KeyDown).empty());
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_EQ(sink.Of(Kind::KeyDown).size(), 1u);
+    EXPECT_EQ(sink.Of(Kind::KeyDown)[0].key, Key::Escape);
+
+    // Any other key hides it and does its own work.
+    pressCtrlF1();
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    HideTooltipNow();
+}
+
+TEST_F(DisplayQtListView, CtrlPlusSizesEveryColumnToItsShownTexts) {
+    const std::string longTitle = "A page title too long for the Title column - Example Pages";
+    QTableView* list = ShowProgramsList(
+        {{"Short", "https://a.example/", "12:00:00 01/02/24"}, {longTitle, "https://b.example/", "12:00:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(list)->tableInterface();
+    ASSERT_EQ(cells->cellAt(1, 0)->text(QAccessible::Description).toStdString(), longTitle) << "cut at first";
+    QTest::keyClick(list, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        list->horizontalScrollBar()->setValue(list->horizontalHeader()->sectionPosition(column));
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(cells->cellAt(row, column)->text(QAccessible::Description), QString()) << "shown whole";
+        }
+    }
+    EXPECT_LT(list->columnWidth(1), 400) << "narrower where the texts are short";
+}
+
+TEST_F(DisplayQtListView, CtrlCCopiesTheSelectedRowsEachALineOfItsCellsWholeTextsTabSeparated) {
+    // Longer than Qt is given, with line breaks and tabs that would break
+    // the lines and columns.
+    const std::string longTitle = std::string(5000, 'a') + "\nline\ttab";
+    const QString longShown = QString(5000, QLatin1Char('a')) + QStringLiteral(" line tab");
+    QTableView* list = ShowProgramsList({{"First", "https://a.example/", "12:00:00 01/02/24"},
+                                         {longTitle, "https://b.example/", "12:01:00 01/02/24"},
+                                         {"", "file:///notes.html", "12:02:00 01/02/24"},
+                                         {"Fourth", "https://d.example/", "12:03:00 01/02/24"}});
+    ASSERT_NE(list, nullptr);
+    FocusList(list);
+    const auto at = [&](int row, int column) { return list->visualRect(list->model()->index(row, column)).center(); };
+    const QString first = QStringLiteral("First\thttps://a.example/\t12:00:00 01/02/24");
+    const QString second = longShown + QStringLiteral("\thttps://b.example/\t12:01:00 01/02/24");
+    const QString third = QStringLiteral("\tfile:///notes.html\t12:02:00 01/02/24");
+    const QString fourth = QStringLiteral("Fourth\thttps://d.example/\t12:03:00 01/02/24");
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString copied;
+    };
+    const Case cases[] = {
+        {"a click on a title", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(0, 0)); }, first},
+        {"a click on an address: the row all the same",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1, 1)); }, second},
+        {"Shift+Down twice: the rows top to bottom",
+         [&] {
+             QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+             QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+         },
+         second + QLatin1Char('\n') + third + QLatin1Char('\n') + fourth},
+        {"Ctrl+clicks, the lower row first",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(3, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(0, 2));
+         },
+         first + QLatin1Char('\n') + fourth},
+        {"no row selected: the current row",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(2, 0));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2, 0));
+             ASSERT_FALSE(list->selectionModel()->hasSelection());
+         },
+         third},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        QGuiApplication::clipboard()->clear();
+        each.act();
+        QTest::keySequence(list, QKeySequence::Copy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), each.copied);
+    }
 }
 
 TEST_F(DisplayQtListView, ClicksAndRowMovesScrollNeverSideways) {
@@ -524,6 +657,76 @@ TEST_F(DisplayQtListView, ClicksAndRowMovesScrollNeverSideways) {
     QTest::keyClick(list, Qt::Key_Left);
     EXPECT_EQ(sideways->value(), 0);
     EXPECT_EQ(list->currentIndex().row(), current);
+}
+
+TEST_F(DisplayQtListView, ACutTitleEndsWithItsEllipsisWhereItsReadingEnds) {
+    struct Case {
+        const char* what;
+        const char8_t* title;  // long enough to be cut in the Title column
+        bool ellipsisOnTheLeft;
+    };
+    const Case cases[] = {
+        {"Latin", u8"The whole history of the web browser, from the first one to today - Example Articles", false},
+        {"Arabic", u8"ويكيبيديا، الموسوعة الحرة التي يستطيع الجميع تحريرها، تاريخ متصفح الويب من أوله إلى اليوم", true},
+        {"Hebrew", u8"ויקיפדיה, האנציקלופדיה החופשית שכל אחד יכול לערוך, תולדות דפדפן האינטרנט מראשיתו ועד היום", true},
+        {"Hebrew after digits and punctuation",
+         u8"2024: ויקיפדיה, האנציקלופדיה החופשית שכל אחד יכול לערוך, תולדות דפדפן האינטרנט מראשיתו", true},
+        {"a Latin name, then Arabic", u8"YouTube - ويكيبيديا، الموسوعة الحرة التي يستطيع الجميع تحريرها، تاريخ", false},
+    };
+    std::vector<std::array<std::string, 3>> shown;
+    for (const Case& each : cases) {
+        shown.push_back({reinterpret_cast<const char*>(each.title), "https://example.org/", "12:00:00 01/02/24"});
+    }
+    QTableView* list = ShowProgramsList(shown);
+    ASSERT_NE(list, nullptr);
+    const QImage drawn = list->viewport()->grab().toImage();
+    const double scale = drawn.devicePixelRatio();
+    // The ellipsis is three dots on the line: its ink is far lower than a
+    // letter's. Each end of the text's ink, as wide as the dots' ink, is
+    // measured.
+    const int ellipsis = QFontMetrics(list->font()).boundingRect(QChar(0x2026)).width() - 1;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& each = cases[row];
+        SCOPED_TRACE(each.what);
+        const QModelIndex cell = list->model()->index(static_cast<int>(row), 0);
+        ASSERT_FALSE(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), cell).width() < list->columnWidth(0))
+            << "not cut";
+        const QRect area = list->visualRect(cell).adjusted(1, 1, -1, -1);
+        const auto inked = [&](int x, int y) {
+            return qGray(drawn.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale))) < 128;
+        };
+        int left = area.right();
+        int right = area.left();
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (inked(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_LT(left + 3 * ellipsis, right) << "the text is drawn";
+        const auto inkHeight = [&](int from, int to) {
+            int top = area.bottom();
+            int bottom = area.top();
+            for (int x = from; x <= to; ++x) {
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    if (inked(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            return std::max(bottom - top + 1, 0);
+        };
+        const int leftEnd = inkHeight(left, left + ellipsis - 1);
+        const int rightEnd = inkHeight(right - ellipsis + 1, right);
+        if (each.ellipsisOnTheLeft) {
+            EXPECT_LT(2 * leftEnd, rightEnd) << "ink heights at the left end " << leftEnd << ", the right " << rightEnd;
+        } else {
+            EXPECT_LT(2 * rightEnd, leftEnd) << "ink heights at the left end " << leftEnd << ", the right " << rightEnd;
+        }
+    }
 }
 
 TEST_F(DisplayQtListView, AVeryLongTextIsShownCutWithAnEllipsis) {

@@ -18,6 +18,12 @@ namespace {
 
 class AccessibleTable;
 
+// The index of a cell among the table's children: the headings come first,
+// then the cells row by row.
+int ChildIndexOfCell(int row, int column, int columns) {
+    return (row + 1) * columns + column;
+}
+
 // The window an item of the view is in, for the coordinates an assistive
 // technology reads relative to it.
 QWindow* WindowOf(const QTableView* view) {
@@ -29,7 +35,7 @@ QWindow* WindowOf(const QTableView* view) {
 // technologies, and its text cannot be changed through them.
 class AccessibleTableItem : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    explicit AccessibleTableItem(QTableView* view) : m_view(view) {}
+    explicit AccessibleTableItem(ReportView* view) : m_view(view) {}
 
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return WindowOf(m_view); }
@@ -45,7 +51,7 @@ public:
     }
 
 protected:
-    QPointer<QTableView> m_view;
+    QPointer<ReportView> m_view;
 };
 
 // The heading of one column. It also implements a cell's interface, for
@@ -53,7 +59,7 @@ protected:
 // there is none (see AccessibleTable::cellAt).
 class AccessibleHeading final : public AccessibleTableItem {
 public:
-    AccessibleHeading(QTableView* view, int column) : AccessibleTableItem(view), m_column(column) {}
+    AccessibleHeading(ReportView* view, int column) : AccessibleTableItem(view), m_column(column) {}
 
     bool isValid() const override { return m_view != nullptr && m_column < m_view->model()->columnCount(); }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
@@ -95,9 +101,11 @@ private:
 };
 
 // One cell: its text, where it is, and whether it is selected or current.
+// A cell whose text does not show whole (its tooltip) has that text as its
+// description, as a widget has its tooltip.
 class AccessibleCell final : public AccessibleTableItem {
 public:
-    AccessibleCell(QTableView* view, int row, int column) : AccessibleTableItem(view), m_row(row), m_column(column) {}
+    AccessibleCell(ReportView* view, int row, int column) : AccessibleTableItem(view), m_row(row), m_column(column) {}
 
     bool isValid() const override {
         return m_view != nullptr && m_row < m_view->model()->rowCount() && m_column < m_view->model()->columnCount();
@@ -105,10 +113,14 @@ public:
     QAccessible::Role role() const override { return QAccessible::Cell; }
 
     QString text(QAccessible::Text t) const override {
-        if (!isValid() || t != QAccessible::Name) {
+        if (!isValid()) {
             return {};
         }
-        return Index().data(Qt::DisplayRole).toString();
+        switch (t) {
+            case QAccessible::Name: return Index().data(Qt::DisplayRole).toString();
+            case QAccessible::Description: return m_view->CutText(Index());
+            default: return {};
+        }
     }
 
     QRect rect() const override {
@@ -153,10 +165,10 @@ private:
 // until the rows or columns change, so that each has one lasting identity.
 class AccessibleTable final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit AccessibleTable(QTableView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+    explicit AccessibleTable(ReportView* view) : QAccessibleWidget(view, QAccessible::Table) {}
     ~AccessibleTable() override { ForgetItems(); }
 
-    QTableView* View() const { return static_cast<QTableView*>(widget()); }
+    ReportView* View() const { return static_cast<ReportView*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface) {
@@ -190,7 +202,7 @@ public:
         if (cell == nullptr || cell->table() != this) {
             return -1;
         }
-        return (cell->rowIndex() + 1) * columnCount() + cell->columnIndex();
+        return ChildIndexOfCell(cell->rowIndex(), cell->columnIndex(), columnCount());
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
@@ -217,7 +229,7 @@ public:
         if (column < 0 || column >= columnCount() || row < 0 || (row >= rows && !(rows == 0 && row == 0))) {
             return nullptr;
         }
-        return child(rows == 0 ? column : (row + 1) * columnCount() + column);
+        return child(rows == 0 ? column : ChildIndexOfCell(row, column, columnCount()));
     }
 
     QAccessibleInterface* caption() const override { return nullptr; }
@@ -296,6 +308,15 @@ QList<QAccessibleInterface*> AccessibleCell::columnHeaderCells() const {
 QAccessibleInterface* AccessibleTableInterface(const QString& /*className*/, QObject* object) {
     auto* view = dynamic_cast<ReportView*>(object);
     return view != nullptr ? new AccessibleTable(view) : nullptr;
+}
+
+void NotifyCellEvent(QAbstractItemView* view, QAccessible::Event type, const QModelIndex& cell) {
+    if (!QAccessible::isActive() || !cell.isValid()) {
+        return;
+    }
+    QAccessibleEvent event(view, type);
+    event.setChild(ChildIndexOfCell(cell.row(), cell.column(), cell.model()->columnCount()));
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace display::qt

@@ -251,6 +251,23 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     }
 }
 
+QString ListModel::WholeText(int row, int column) const {
+    if (row < 0 || row >= m_shownRows || column < 0 || column >= columnCount()) {
+        return {};
+    }
+    try {
+        const int sourceRow = SourceRow(row);
+        if (m_rows == nullptr || sourceRow >= m_rows->RowCount()) {
+            return {};
+        }
+        const std::string_view text = m_rows->CellText(sourceRow, SourceColumn(column));
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    } catch (...) {
+        ReportEscapedException("the list's cell text");
+        return {};
+    }
+}
+
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;

@@ -1,11 +1,17 @@
 #include "report_view.h"
 
+#include "accessible_table.h"
 #include "event_reporter.h"
 #include "list_model.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace display::qt {
 namespace {
@@ -70,6 +77,28 @@ QString TooltipText(const QString& text, const QRect& screen) {
            QStringLiteral("</p>");
 }
 
+// The direction a text reads in: that of its first letter of a strong
+// direction, wherever it is (also inside an isolate or an embedding, which
+// wrap a whole title as readily as a part of one).
+Qt::LayoutDirection ReadingDirection(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+            case QChar::DirL: return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL: return Qt::RightToLeft;
+            default: break;
+        }
+    }
+    return Qt::LeftToRight;
+}
+
+}  // namespace
+
 // The row is the item: no cell draws a focus frame of its own (the view
 // draws one around the current row). A cell whose text is cut shows the
 // whole text in a tooltip.
@@ -77,22 +106,35 @@ class RowItemDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The whole text of a cell that does not show it whole, else nothing.
+    QString CutText(const QAbstractItemView& view, QStyleOptionViewItem cell, const QModelIndex& index) const {
+        if (!index.isValid()) {
+            return {};
+        }
+        initStyleOption(&cell, index);
+        return !cell.text.isEmpty() && TextIsCut(cell, view) ? cell.text : QString();
+    }
+
+    // Shows the cell's tooltip at a point of the screen, while the pointer
+    // stays in the cell's shown part, or hides the one shown when the cell
+    // has none.
+    void ShowTooltip(QAbstractItemView& view, const QStyleOptionViewItem& option, const QModelIndex& index, QPoint at,
+                     const QRect& shownPart) const {
+        const QString text = CutText(view, option, index);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            return;
+        }
+        const QRect screen = view.screen() != nullptr ? view.screen()->availableGeometry() : QRect(0, 0, 800, 600);
+        QToolTip::showText(at, TooltipText(text, screen), view.viewport(), shownPart);
+    }
+
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip || view == nullptr) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         }
-        QStyleOptionViewItem cell = option;
-        if (index.isValid()) {
-            initStyleOption(&cell, index);
-        }
-        if (index.isValid() && !cell.text.isEmpty() && TextIsCut(cell, *view)) {
-            const QRect screen =
-                view->screen() != nullptr ? view->screen()->availableGeometry() : QRect(0, 0, 800, 600);
-            QToolTip::showText(event->globalPos(), TooltipText(cell.text, screen), view->viewport(), option.rect);
-        } else {
-            QToolTip::hideText();
-        }
+        ShowTooltip(*view, option, index, event->globalPos(), option.rect);
         return true;
     }
 
@@ -100,8 +142,29 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->state &= ~QStyle::State_HasFocus;
+        // A right-to-left title is laid out right to left, at the column's
+        // own edge: cut, it ends with the ellipsis on its left, where its
+        // reading ends (in the list's left-to-right layout the ellipsis went
+        // right, where a reader starts).
+        if (ReadingDirection(option->text) == Qt::RightToLeft) {
+            option->direction = Qt::RightToLeft;
+            option->displayAlignment |= Qt::AlignAbsolute;
+        }
     }
 };
+
+namespace {
+
+// A cell's text on one line of the copied rows: its own line breaks and
+// tabs (any control character) become spaces, as the list shows them.
+QString CopiedCell(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return text;
+}
 
 // The relative luminance of a colour, and the contrast ratio of two (WCAG 2).
 double Luminance(const QColor& colour) {
@@ -147,7 +210,8 @@ ReportView::ReportView(EventReporter& reporter, WindowId window, const ListSourc
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setItemDelegate(new RowItemDelegate(this));
+    m_delegate = new RowItemDelegate(this);
+    setItemDelegate(m_delegate);
 
     QHeaderView* heading = horizontalHeader();
     heading->setSectionsMovable(false);
@@ -248,7 +312,25 @@ void ReportView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     sideways->setValue(position);
 }
 
+QString ReportView::CutText(const QModelIndex& index) const {
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.rect = visualRect(index);
+    return m_delegate->CutText(*this, cell, index);
+}
+
 void ReportView::keyPressEvent(QKeyEvent* event) {
+    // A key hides a shown tooltip (Qt hides one only at the pointer's moves
+    // on this platform); Escape then does nothing more, as it closes a popup
+    // before its window.
+    const bool modifierOnly = event->key() >= Qt::Key_Shift && event->key() <= Qt::Key_ScrollLock;
+    if (!modifierOnly && QToolTip::isVisible()) {
+        QToolTip::hideText();
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+    }
     // Left and Right scroll the columns sideways, as in a report list; the
     // current row stays (the whole row is the item, not one of its cells).
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
@@ -257,7 +339,74 @@ void ReportView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        CopyRows();
+        event->accept();
+        return;
+    }
+    // Ctrl with plus (the keypad's, as in a report list) sizes every column
+    // to its texts, those of the rows in view and about a thousand more, as
+    // Qt reads them: what the mouse does at the column dividers.
+    if (event->key() == Qt::Key_Plus && (event->modifiers() & Qt::ControlModifier) != 0) {
+        horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        event->accept();
+        return;
+    }
+    // Ctrl+F1 shows the current cell's tooltip, as the keyboard asks for
+    // a tooltip in desktop toolkits.
+    if (event->key() == Qt::Key_F1 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        ShowCurrentCellTooltip();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void ReportView::ShowCurrentCellTooltip() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    scrollTo(current);
+    // Below the cell's shown part, or the row's when the cell is scrolled
+    // out sideways.
+    const QRect row(0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row()));
+    QRect shown = visualRect(current) & viewport()->rect();
+    if (shown.isEmpty()) {
+        shown = row & viewport()->rect();
+    }
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.rect = visualRect(current);
+    m_delegate->ShowTooltip(*this, cell, current, viewport()->mapToGlobal(shown.bottomLeft()), shown);
+}
+
+void ReportView::CopyRows() {
+    // The selected rows, top to bottom, or the current row while none is.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && currentIndex().isValid()) {
+        rows.push_back(currentIndex().row());
+    }
+    if (rows.empty()) {
+        return;
+    }
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(rows.size()));
+    for (int row : rows) {
+        QStringList cells;
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            cells += CopiedCell(m_model->WholeText(row, column));
+        }
+        lines += cells.join(QLatin1Char('\t'));
+    }
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ReportView::UpdateRow(const QModelIndex& index) {
@@ -266,15 +415,59 @@ void ReportView::UpdateRow(const QModelIndex& index) {
     }
 }
 
+// QTableView's own currentChanged and selectionChanged only add
+// accessibility events, with cells numbered as the driver's table interface
+// does not number them (see NotifyCellEvent): the view skips them and sends
+// its own.
 void ReportView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     UpdateRow(previous);
     UpdateRow(current);
+    if (hasFocus() && current.isValid()) {
+        NotifyCellEvent(this, QAccessible::Focus, current);
+        m_focusAnnounced = true;
+    }
+}
+
+void ReportView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    // One event each way, as Qt's views send, for a cell in the current
+    // column: the row that lost the selection first, then the one that has
+    // it, the current row if it is one of them.
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    const auto rowToName = [&](const QItemSelection& rows) {
+        int first = -1;
+        for (const QItemSelectionRange& range : rows) {
+            if (current.isValid() && current.row() >= range.top() && current.row() <= range.bottom()) {
+                return current.row();
+            }
+            first = first < 0 ? range.top() : std::min(first, range.top());
+        }
+        return first;
+    };
+    if (const int row = rowToName(deselected); row >= 0) {
+        NotifyCellEvent(this, QAccessible::SelectionRemove, m_model->index(row, column));
+    }
+    if (const int row = rowToName(selected); row >= 0) {
+        NotifyCellEvent(this, QAccessible::SelectionAdd, m_model->index(row, column));
+    }
 }
 
 void ReportView::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
     UpdateRow(currentIndex());
+    // Qt tells assistive technologies that the list itself has the focus
+    // once this returns; then the current cell is told, unless a move of the
+    // current cell (the click that gave the focus) has told it since.
+    m_focusAnnounced = false;
+    const auto announceCurrentCell = [this] {
+        if (hasFocus() && !m_focusAnnounced) {
+            NotifyCellEvent(this, QAccessible::Focus, currentIndex());
+            m_focusAnnounced = true;
+        }
+    };
+    QMetaObject::invokeMethod(this, announceCurrentCell, Qt::QueuedConnection);
 }
 
 void ReportView::focusOutEvent(QFocusEvent* event) {

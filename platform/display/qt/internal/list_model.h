@@ -36,6 +36,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // A cell's text as the window system has it, whole, for what the user
+    // copies: not cut as Qt is given it.
+    QString WholeText(int row, int column) const;
+
 private:
     struct Column {
         QString heading;
