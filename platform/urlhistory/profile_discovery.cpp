@@ -26,6 +26,7 @@ constexpr std::string_view kGnomeWebDatabase = "ephy-history.db";
 constexpr std::string_view kFalkonDatabase = "browsedata.db";
 constexpr std::string_view kQutebrowserDatabase = "history.sqlite";
 constexpr std::string_view kKonquerorHistory = "konq_history";
+constexpr std::string_view kLuakitDatabase = "history.db";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -324,6 +325,7 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
             case RootLayout::KonquerorFolder:
                 discovery.FileInRoot(root.path, kKonquerorHistory, StoreFamily::Konqueror);
                 break;
+            case RootLayout::LuakitFolder: discovery.FileInRoot(root.path, kLuakitDatabase, StoreFamily::Luakit); break;
         }
     }
     return discovery.Take();

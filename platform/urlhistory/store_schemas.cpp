@@ -75,6 +75,12 @@ constexpr TableColumns kFalkonTables[] = {{"history", kFalkonColumns}};
 constexpr std::string_view kQutebrowserColumns[] = {"url", "title", "atime", "redirect"};
 constexpr TableColumns kQutebrowserTables[] = {{"History", kQutebrowserColumns}};
 
+// luakit: one row per URI, and its history page lists every row by
+// last_visit, newest first. luakit writes a time into every row it makes.
+// Seconds since 1970.
+constexpr std::string_view kLuakitColumns[] = {"id", "uri", "title", "last_visit"};
+constexpr TableColumns kLuakitTables[] = {{"history", kLuakitColumns}};
+
 // Every schema, a family's together and its newest first: a store has the
 // first of its family's whose tables it all has.
 constexpr StoreSchema kSchemas[] = {
@@ -154,6 +160,16 @@ constexpr StoreSchema kSchemas[] = {
                  " row_number() OVER (PARTITION BY url ORDER BY atime DESC, rowid DESC) AS newest"
                  " FROM History WHERE redirect = 0 AND url NOT LIKE 'qute://%')"
                  " WHERE newest = 1 ORDER BY atime, id",
+        .unitMicros = kMicrosPerSecond,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Luakit,
+        .tables = kLuakitTables,
+        .query = "SELECT id, uri, title, last_visit FROM history WHERE last_visit IS NOT NULL ORDER BY last_visit, id",
+        .unorderedQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL",
+        .shareQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL"
+                      " AND (rowid % ?2 + ?2) % ?2 = ?1",
         .unitMicros = kMicrosPerSecond,
         .epochMicros = kMicrosFrom1601To1970,
     },

@@ -20,7 +20,7 @@ namespace {
 
 constexpr urlhistory::StoreFamily kFamilies[] = {
     urlhistory::StoreFamily::Firefox, urlhistory::StoreFamily::Chromium,    urlhistory::StoreFamily::GnomeWeb,
-    urlhistory::StoreFamily::Falkon,  urlhistory::StoreFamily::Qutebrowser,
+    urlhistory::StoreFamily::Falkon,  urlhistory::StoreFamily::Qutebrowser, urlhistory::StoreFamily::Luakit,
 };
 
 const char* const kSuffixes[] = {"", "-journal", "-wal", "-shm"};

@@ -86,6 +86,9 @@ RowInsert InsertOf(Browser browser) {
         case Browser::Qutebrowser:
             return {"INSERT INTO History (url, title, redirect, atime) VALUES (?2, coalesce(?3, ''), ?4, ?5)",
                     [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
+        case Browser::Luakit:
+            return {"INSERT INTO history (id, uri, title, visits, last_visit) VALUES (?1, ?2, ?3, ?6, ?5)",
+                    [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
         case Browser::Konqueror: break;
     }
     throw std::logic_error("Konqueror's history is no database");
@@ -183,6 +186,7 @@ std::string SchemaSql(Browser browser) {
         case Browser::GnomeWeb: file = "/gnome-web-history.sql"; break;
         case Browser::Falkon: file = "/falkon-browsedata.sql"; break;
         case Browser::Qutebrowser: file = "/qutebrowser-history.sql"; break;
+        case Browser::Luakit: file = "/luakit-history.sql"; break;
         case Browser::Konqueror: throw std::logic_error("Konqueror's history is no database");
     }
     return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) + file);

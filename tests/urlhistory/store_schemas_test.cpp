@@ -106,6 +106,7 @@ constexpr Case kCases[] = {
     {"GnomeWeb", Browser::GnomeWeb, StoreFamily::GnomeWeb, ""},
     {"Falkon", Browser::Falkon, StoreFamily::Falkon, ""},
     {"Qutebrowser", Browser::Qutebrowser, StoreFamily::Qutebrowser, ""},
+    {"Luakit", Browser::Luakit, StoreFamily::Luakit, ""},
 };
 
 class UrlhistoryRecordQuery : public testing::TestWithParam<Case> {};

@@ -291,6 +291,29 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // One row per URI, in whole seconds, every row listed: one without a
+        // title (luakit stores NULL until the page names one) has none; rows
+        // of the same second follow their ids.
+        "LuakitRows",
+        {},
+        {},
+        {{".local/share/luakit/history.db",
+          Browser::Luakit,
+          {
+              {1, "https://luakit.example/", "Luakit", kT + 2 * kSecond},
+              {2, "https://untitled.example/", std::nullopt, kT + 1 * kSecond},
+              {3, "https://same-second.example/b", "B", kT + 3 * kSecond},
+              {4, "https://same-second.example/a", "A", kT + 3 * kSecond},
+          }}},
+        {},
+        {
+            {u"https://untitled.example/", u"", kT + 1 * kSecond},
+            {u"https://luakit.example/", u"Luakit", kT + 2 * kSecond},
+            {u"https://same-second.example/b", u"B", kT + 3 * kSecond},
+            {u"https://same-second.example/a", u"A", kT + 3 * kSecond},
+        },
+    },
+    {
         // All at the same time, so that only the folder order decides: the
         // top folder of Opera before 102, then its profile folders.
         "OperaTopFolderThenProfileFolders",
@@ -498,6 +521,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".local/share/qutebrowser", Browser::Qutebrowser, ""},
         {".var/app/org.qutebrowser.qutebrowser/data/qutebrowser", Browser::Qutebrowser, ""},
         {".local/share/konqueror", Browser::Konqueror, ""},
+        {".local/share/luakit", Browser::Luakit, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -509,6 +533,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Falkon: return "/browsedata.db";
             case Browser::Qutebrowser: return "/history.sqlite";
             case Browser::Konqueror: return "/konq_history";
+            case Browser::Luakit: return "/history.db";
         }
         return "";
     };
