@@ -79,6 +79,8 @@ LayoutText TextOf(RootLayout layout) {
             return {"qutebrowser", "The history is the history.sqlite file in the folder."};
         case RootLayout::KonquerorFolder: return {"Konqueror", "The history is the konq_history file in the folder."};
         case RootLayout::LuakitFolder: return {"luakit", "The history is the history.db file in the folder."};
+        case RootLayout::AngelfishFolder:
+            return {"Angelfish", "The history is the angelfish.sqlite file in the folder."};
     }
     Fail("unknown layout of a history root");
 }

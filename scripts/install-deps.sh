@@ -21,7 +21,7 @@ test_packages=(
   # the sqlite3 shell, locales with other date formats
   sqlite3 locales-all
   # real browsers, whose own databases the history service reads
-  chromium firefox-esr epiphany-browser falkon qutebrowser konqueror luakit
+  chromium firefox-esr epiphany-browser falkon qutebrowser konqueror luakit angelfish
   # a desktop session for the program under test: a session bus, the
   # accessibility bus and its Python client, a Wayland compositor with a
   # headless backend, a window manager for the framed screenshot, the icon

@@ -27,6 +27,7 @@ constexpr std::string_view kFalkonDatabase = "browsedata.db";
 constexpr std::string_view kQutebrowserDatabase = "history.sqlite";
 constexpr std::string_view kKonquerorHistory = "konq_history";
 constexpr std::string_view kLuakitDatabase = "history.db";
+constexpr std::string_view kAngelfishDatabase = "angelfish.sqlite";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -326,6 +327,9 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
                 discovery.FileInRoot(root.path, kKonquerorHistory, StoreFamily::Konqueror);
                 break;
             case RootLayout::LuakitFolder: discovery.FileInRoot(root.path, kLuakitDatabase, StoreFamily::Luakit); break;
+            case RootLayout::AngelfishFolder:
+                discovery.FileInRoot(root.path, kAngelfishDatabase, StoreFamily::Angelfish);
+                break;
         }
     }
     return discovery.Take();

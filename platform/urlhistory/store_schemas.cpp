@@ -81,6 +81,14 @@ constexpr TableColumns kQutebrowserTables[] = {{"History", kQutebrowserColumns}}
 constexpr std::string_view kLuakitColumns[] = {"id", "uri", "title", "last_visit"};
 constexpr TableColumns kLuakitTables[] = {{"history", kLuakitColumns}};
 
+// Angelfish: one row per URL (a visit replaces the row), and its History
+// sheet lists the rows newest first (its limit of 1000 rows is one of the
+// sheet's, not of the history). Angelfish writes a time into every row it
+// makes. The table has no id: the rowid orders rows of one time. Seconds
+// since 1970.
+constexpr std::string_view kAngelfishColumns[] = {"url", "title", "lastVisited"};
+constexpr TableColumns kAngelfishTables[] = {{"history", kAngelfishColumns}};
+
 // Every schema, a family's together and its newest first: a store has the
 // first of its family's whose tables it all has.
 constexpr StoreSchema kSchemas[] = {
@@ -169,6 +177,17 @@ constexpr StoreSchema kSchemas[] = {
         .query = "SELECT id, uri, title, last_visit FROM history WHERE last_visit IS NOT NULL ORDER BY last_visit, id",
         .unorderedQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL",
         .shareQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL"
+                      " AND (rowid % ?2 + ?2) % ?2 = ?1",
+        .unitMicros = kMicrosPerSecond,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Angelfish,
+        .tables = kAngelfishTables,
+        .query = "SELECT rowid, url, title, lastVisited FROM history WHERE lastVisited IS NOT NULL"
+                 " ORDER BY lastVisited, rowid",
+        .unorderedQuery = "SELECT rowid, url, title, lastVisited, rowid FROM history WHERE lastVisited IS NOT NULL",
+        .shareQuery = "SELECT rowid, url, title, lastVisited, rowid FROM history WHERE lastVisited IS NOT NULL"
                       " AND (rowid % ?2 + ?2) % ?2 = ?1",
         .unitMicros = kMicrosPerSecond,
         .epochMicros = kMicrosFrom1601To1970,

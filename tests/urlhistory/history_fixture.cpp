@@ -89,6 +89,10 @@ RowInsert InsertOf(Browser browser) {
         case Browser::Luakit:
             return {"INSERT INTO history (id, uri, title, visits, last_visit) VALUES (?1, ?2, ?3, ?6, ?5)",
                     [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
+        case Browser::Angelfish:
+            // No id column: the rowid is the row's id.
+            return {"INSERT INTO history (rowid, url, title, icon, lastVisited) VALUES (?1, ?2, ?3, '', ?5)",
+                    [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
         case Browser::Konqueror: break;
     }
     throw std::logic_error("Konqueror's history is no database");
@@ -187,6 +191,7 @@ std::string SchemaSql(Browser browser) {
         case Browser::Falkon: file = "/falkon-browsedata.sql"; break;
         case Browser::Qutebrowser: file = "/qutebrowser-history.sql"; break;
         case Browser::Luakit: file = "/luakit-history.sql"; break;
+        case Browser::Angelfish: file = "/angelfish-history.sql"; break;
         case Browser::Konqueror: throw std::logic_error("Konqueror's history is no database");
     }
     return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) + file);

@@ -38,11 +38,11 @@ inline constexpr UnixMicros kSecond = 1'000'000;
 
 // ---- History databases ----------------------------------------------------
 
-enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit };
+enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit, Angelfish };
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
-// entry). A missing visit is NULL in Firefox's last_visit_date and luakit's
-// last_visit (which luakit never writes), 0 in Chromium's and GNOME Web's
+// entry). A missing visit is NULL in Firefox's last_visit_date, luakit's
+// last_visit and Angelfish's lastVisited (neither browser writes one), 0 in Chromium's and GNOME Web's
 // last_visit_time (never visited), an invalid date in Konqueror's. hidden
 // is qutebrowser's redirect flag, and for Chromium both urls.hidden and the kind of the row's one visit: a visited
 // Chromium row has one visit at its time, a link that ends its redirect

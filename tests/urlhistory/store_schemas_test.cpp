@@ -107,6 +107,7 @@ constexpr Case kCases[] = {
     {"Falkon", Browser::Falkon, StoreFamily::Falkon, ""},
     {"Qutebrowser", Browser::Qutebrowser, StoreFamily::Qutebrowser, ""},
     {"Luakit", Browser::Luakit, StoreFamily::Luakit, ""},
+    {"Angelfish", Browser::Angelfish, StoreFamily::Angelfish, ""},
 };
 
 class UrlhistoryRecordQuery : public testing::TestWithParam<Case> {};

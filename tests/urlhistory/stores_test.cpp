@@ -314,6 +314,28 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // One row per URL, in whole seconds, every row listed, rows of the
+        // same second in rowid order (the table has no id).
+        "AngelfishRows",
+        {},
+        {},
+        {{".local/share/KDE/angelfish/angelfish.sqlite",
+          Browser::Angelfish,
+          {
+              {7, "https://angelfish.example/", "Angelfish", kT + 2 * kSecond},
+              {3, "https://untitled.example/", std::nullopt, kT + 1 * kSecond},
+              {9, "https://same-second.example/b", "B", kT + 3 * kSecond},
+              {8, "https://same-second.example/a", "A", kT + 3 * kSecond},
+          }}},
+        {},
+        {
+            {u"https://untitled.example/", u"", kT + 1 * kSecond},
+            {u"https://angelfish.example/", u"Angelfish", kT + 2 * kSecond},
+            {u"https://same-second.example/a", u"A", kT + 3 * kSecond},
+            {u"https://same-second.example/b", u"B", kT + 3 * kSecond},
+        },
+    },
+    {
         // All at the same time, so that only the folder order decides: the
         // top folder of Opera before 102, then its profile folders.
         "OperaTopFolderThenProfileFolders",
@@ -522,6 +544,8 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".var/app/org.qutebrowser.qutebrowser/data/qutebrowser", Browser::Qutebrowser, ""},
         {".local/share/konqueror", Browser::Konqueror, ""},
         {".local/share/luakit", Browser::Luakit, ""},
+        {".local/share/KDE/angelfish", Browser::Angelfish, ""},
+        {".var/app/org.kde.angelfish/data/KDE/angelfish", Browser::Angelfish, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -534,6 +558,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Qutebrowser: return "/history.sqlite";
             case Browser::Konqueror: return "/konq_history";
             case Browser::Luakit: return "/history.db";
+            case Browser::Angelfish: return "/angelfish.sqlite";
         }
         return "";
     };
