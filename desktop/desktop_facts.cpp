@@ -43,6 +43,7 @@ std::string BasePrefix(RootBase base) {
         case RootBase::ChromiumConfigHome: return "$CHROME_CONFIG_HOME/";
         case RootBase::HeliumConfigHome: return "$HELIUM_CONFIG_HOME/";
         case RootBase::DataHome: return "$XDG_DATA_HOME/";
+        case RootBase::ElinksConfDir: return "$ELINKS_CONFDIR/";
     }
     Fail("unknown base directory of a history root");
 }
@@ -81,6 +82,7 @@ LayoutText TextOf(RootLayout layout) {
         case RootLayout::LuakitFolder: return {"luakit", "The history is the history.db file in the folder."};
         case RootLayout::AngelfishFolder:
             return {"Angelfish", "The history is the angelfish.sqlite file in the folder."};
+        case RootLayout::ElinksFolder: return {"ELinks", "The history is the globhist file in the folder."};
     }
     Fail("unknown layout of a history root");
 }
@@ -95,7 +97,9 @@ std::vector<RootGroup> RootsByLayout() {
         auto group =
             std::find_if(groups.begin(), groups.end(), [&](const RootGroup& g) { return g.first == root.layout; });
         if (group == groups.end()) group = groups.insert(groups.end(), RootGroup{root.layout, {}});
-        group->second.push_back({BasePrefix(root.base) + std::string(root.relativePath), std::string(root.browser)});
+        std::string folder = BasePrefix(root.base) + std::string(root.relativePath);
+        if (root.relativePath.empty()) folder.pop_back();  // the base folder itself, without its slash
+        group->second.push_back({std::move(folder), std::string(root.browser)});
     }
     return groups;
 }

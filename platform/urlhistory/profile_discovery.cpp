@@ -28,6 +28,7 @@ constexpr std::string_view kQutebrowserDatabase = "history.sqlite";
 constexpr std::string_view kKonquerorHistory = "konq_history";
 constexpr std::string_view kLuakitDatabase = "history.db";
 constexpr std::string_view kAngelfishDatabase = "angelfish.sqlite";
+constexpr std::string_view kElinksHistory = "globhist";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -330,6 +331,7 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
             case RootLayout::AngelfishFolder:
                 discovery.FileInRoot(root.path, kAngelfishDatabase, StoreFamily::Angelfish);
                 break;
+            case RootLayout::ElinksFolder: discovery.FileInRoot(root.path, kElinksHistory, StoreFamily::Elinks); break;
         }
     }
     return discovery.Take();

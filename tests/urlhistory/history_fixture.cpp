@@ -93,9 +93,10 @@ RowInsert InsertOf(Browser browser) {
             // No id column: the rowid is the row's id.
             return {"INSERT INTO history (rowid, url, title, icon, lastVisited) VALUES (?1, ?2, ?3, '', ?5)",
                     [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
-        case Browser::Konqueror: break;
+        case Browser::Konqueror:
+        case Browser::Elinks: break;
     }
-    throw std::logic_error("Konqueror's history is no database");
+    throw std::logic_error("Konqueror's and ELinks's histories are no databases");
 }
 
 // One statement of how for every row.
@@ -192,7 +193,8 @@ std::string SchemaSql(Browser browser) {
         case Browser::Qutebrowser: file = "/qutebrowser-history.sql"; break;
         case Browser::Luakit: file = "/luakit-history.sql"; break;
         case Browser::Angelfish: file = "/angelfish-history.sql"; break;
-        case Browser::Konqueror: throw std::logic_error("Konqueror's history is no database");
+        case Browser::Konqueror:
+        case Browser::Elinks: throw std::logic_error("Konqueror's and ELinks's histories are no databases");
     }
     return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) + file);
 }
@@ -200,6 +202,13 @@ std::string SchemaSql(Browser browser) {
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows) {
     if (browser == Browser::Konqueror) {
         WriteFile(path, KonquerorHistoryBytes(rows));
+        return;
+    }
+    if (browser == Browser::Elinks) {
+        std::string lines;
+        for (const Row& row : rows)
+            lines += row.title.value_or("") + "\t" + row.url + "\t" + std::to_string(*row.lastVisit / 1'000'000) + "\n";
+        WriteFile(path, lines);
         return;
     }
     MakeDirs(path.substr(0, path.rfind('/')));

@@ -38,7 +38,7 @@ inline constexpr UnixMicros kSecond = 1'000'000;
 
 // ---- History databases ----------------------------------------------------
 
-enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit, Angelfish };
+enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit, Angelfish, Elinks };
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
 // entry). A missing visit is NULL in Firefox's last_visit_date, luakit's
@@ -59,7 +59,8 @@ struct Row {
 // Creates the database at path (and its folders) with the browser's schema
 // and the rows. Firefox's is in WAL mode, fully checkpointed when this returns.
 // For Konqueror, the history file as Konqueror writes it, with the times in
-// the local time of TZ.
+// the local time of TZ; for ELinks, its globhist, a line per row in the
+// rows' order, with whole seconds.
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows);
 // The bytes of a Konqueror history file holding the rows.
 std::string KonquerorHistoryBytes(const std::vector<Row>& rows);

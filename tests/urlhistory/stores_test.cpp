@@ -336,6 +336,33 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // Every folder of ELinks: $ELINKS_CONFDIR's, ~/.elinks (up to 0.16)
+        // and $XDG_CONFIG_HOME/elinks (0.17 on); a relative ELINKS_CONFDIR
+        // counts as unset. Whole seconds; an entry without a title has none.
+        "ElinksEveryFolder",
+        {{"ELINKS_CONFDIR", "elinks-here"}},
+        {},
+        {
+            {"elinks-here/globhist", Browser::Elinks, {{0, "https://confdir.example/", "Confdir", kT + 3 * kSecond}}},
+            {".elinks/globhist", Browser::Elinks, {{0, "https://old.example/", std::nullopt, kT + 1 * kSecond}}},
+            {".config/elinks/globhist", Browser::Elinks, {{0, "https://new.example/", "New", kT + 2 * kSecond}}},
+        },
+        {},
+        {
+            {u"https://old.example/", u"", kT + 1 * kSecond},
+            {u"https://new.example/", u"New", kT + 2 * kSecond},
+            {u"https://confdir.example/", u"Confdir", kT + 3 * kSecond},
+        },
+    },
+    {
+        "ElinksRelativeConfdirIsUnset",
+        {{"ELINKS_CONFDIR", "elinks-here", true}},
+        {},
+        {{".elinks/globhist", Browser::Elinks, {{0, "https://old.example/", "Old", kT}}}},
+        {},
+        {{u"https://old.example/", u"Old", kT}},
+    },
+    {
         // All at the same time, so that only the folder order decides: the
         // top folder of Opera before 102, then its profile folders.
         "OperaTopFolderThenProfileFolders",
@@ -546,6 +573,9 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".local/share/luakit", Browser::Luakit, ""},
         {".local/share/KDE/angelfish", Browser::Angelfish, ""},
         {".var/app/org.kde.angelfish/data/KDE/angelfish", Browser::Angelfish, ""},
+        {"elinks-confdir", Browser::Elinks, ""},  // $ELINKS_CONFDIR, set below
+        {".elinks", Browser::Elinks, ""},
+        {".config/elinks", Browser::Elinks, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -559,10 +589,12 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Konqueror: return "/konq_history";
             case Browser::Luakit: return "/history.db";
             case Browser::Angelfish: return "/angelfish.sqlite";
+            case Browser::Elinks: return "/globhist";
         }
         return "";
     };
     fixture::ScratchHome scratch;
+    scratch.SetEnv("ELINKS_CONFDIR", scratch.InHome("elinks-confdir"));
     std::vector<Record> expected;
     for (std::size_t i = 0; i < roots.size(); ++i) {
         const Root& root = roots[i];

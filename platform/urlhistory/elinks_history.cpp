@@ -1,0 +1,124 @@
+#include "elinks_history.h"
+
+#include "posix_file.h"
+
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+namespace urlhistory {
+
+namespace {
+
+// ELinks reads the file through a buffer of three times its longest string
+// (1024), the last byte for the terminating NUL.
+constexpr std::size_t kPieceBytes = 3 * 1024 - 1;
+// ELinks keeps 1024 entries by default, each line shorter than a piece: a
+// file this large is no history it wrote.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+// The next piece of bytes from pos, as fgets reads it: up to kPieceBytes
+// bytes, ending early after a line's end.
+std::string_view NextPiece(std::string_view bytes, std::size_t pos) {
+    const std::string_view rest = bytes.substr(pos, kPieceBytes);
+    const std::size_t end = rest.find('\n');
+    return end == std::string_view::npos ? rest : rest.substr(0, end + 1);
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value atol gives the text (glibc's, which is strtol's): leading white
+// space, a sign, the digits up to the first other byte, clamped to a long.
+std::int64_t CLongOf(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    constexpr std::int64_t kMost = std::numeric_limits<long>::max();
+    std::int64_t magnitude = 0;  // the digits' value, negated at the end
+    bool clamped = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (magnitude > (kMost - digit) / 10) clamped = true;
+        if (!clamped) magnitude = magnitude * 10 + digit;
+    }
+    if (clamped) return negative ? std::numeric_limits<long>::min() : kMost;
+    return negative ? -magnitude : magnitude;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool HasControlByte(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < ' ') return true;
+    return false;
+}
+
+// The title as ELinks keeps it: control bytes (its own mark of a no-break
+// space among them) become spaces, then spaces at either end go.
+std::string CleanTitle(std::string_view title) {
+    std::string clean(title);
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    return std::string(TrimSpaces(clean));
+}
+
+}  // namespace
+
+std::vector<MemoryRecord> ParseElinksHistory(std::string_view bytes) {
+    std::vector<MemoryRecord> entries;
+    std::vector<bool> replaced;                          // by a later line of the same URL
+    std::unordered_map<std::string, std::size_t> byUrl;  // the place of each URL's entry
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::string_view line = NextPiece(bytes, pos);
+        pos += line.size();
+        line = line.substr(0, line.find('\0'));  // ELinks reads the piece as a C string
+        const std::size_t titleEnd = line.find('\t');
+        if (titleEnd == std::string_view::npos) continue;
+        const std::size_t urlEnd = line.find('\t', titleEnd + 1);
+        if (urlEnd == std::string_view::npos) continue;
+        const std::size_t timeEnd = line.find('\n', urlEnd + 1);
+        if (timeEnd == std::string_view::npos) continue;
+        const std::string_view url = line.substr(titleEnd + 1, urlEnd - titleEnd - 1);
+
+        // The earlier entry of the URL goes first, as it is written; the new
+        // one is then kept only when its URL is clean, trimmed.
+        if (const auto earlier = byUrl.find(std::string(url)); earlier != byUrl.end()) {
+            replaced[earlier->second] = true;
+            byUrl.erase(earlier);
+        }
+        if (HasControlByte(url)) continue;
+        const std::string kept(TrimSpaces(url));
+        const std::int64_t seconds = CLongOf(line.substr(urlEnd + 1, timeEnd - urlEnd - 1));
+        byUrl[kept] = entries.size();
+        entries.push_back({StoreTimeToFileTime(seconds, kMicrosPerSecond, kMicrosFrom1601To1970),
+                           static_cast<std::int64_t>(entries.size()), kept, CleanTitle(line.substr(0, titleEnd))});
+        replaced.push_back(false);
+    }
+    std::vector<MemoryRecord> kept;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (replaced[i]) continue;
+        kept.push_back(std::move(entries[i]));
+        kept.back().id = static_cast<std::int64_t>(kept.size() - 1);
+    }
+    return kept;
+}
+
+std::unique_ptr<StoreCursor> OpenElinksHistory(const std::string& path, OpenOutcome& outcome, std::string& error) {
+    std::string bytes;
+    if (std::string readError = ReadSmallFile(path, kMaxFileBytes, bytes); !readError.empty()) {
+        outcome = OpenOutcome::Rejected;
+        error = std::move(readError);
+        return nullptr;
+    }
+    outcome = OpenOutcome::Opened;
+    return std::make_unique<MemoryStoreCursor>(ParseElinksHistory(bytes));
+}
+
+}  // namespace urlhistory
