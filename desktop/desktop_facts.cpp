@@ -83,6 +83,7 @@ LayoutText TextOf(RootLayout layout) {
         case RootLayout::AngelfishFolder:
             return {"Angelfish", "The history is the angelfish.sqlite file in the folder."};
         case RootLayout::ElinksFolder: return {"ELinks", "The history is the globhist file in the folder."};
+        case RootLayout::NetsurfFolder: return {"NetSurf", "The history is the URLs file in the folder."};
     }
     Fail("unknown layout of a history root");
 }

@@ -22,7 +22,7 @@ test_packages=(
   sqlite3 locales-all
   # real browsers, whose own history files the history service reads, and
   # the terminal multiplexer the text-mode one runs in
-  chromium firefox-esr epiphany-browser falkon qutebrowser konqueror luakit angelfish elinks tmux
+  chromium firefox-esr epiphany-browser falkon qutebrowser konqueror luakit angelfish elinks netsurf-gtk tmux
   # a desktop session for the program under test: a session bus, the
   # accessibility bus and its Python client, a Wayland compositor with a
   # headless backend, a window manager for the framed screenshot, the icon

@@ -1,9 +1,9 @@
 #include "elinks_history.h"
 
+#include "c_numbers.h"
 #include "posix_file.h"
 
 #include <cstdint>
-#include <limits>
 #include <unordered_map>
 
 namespace urlhistory {
@@ -23,29 +23,6 @@ std::string_view NextPiece(std::string_view bytes, std::size_t pos) {
     const std::string_view rest = bytes.substr(pos, kPieceBytes);
     const std::size_t end = rest.find('\n');
     return end == std::string_view::npos ? rest : rest.substr(0, end + 1);
-}
-
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The value atol gives the text (glibc's, which is strtol's): leading white
-// space, a sign, the digits up to the first other byte, clamped to a long.
-std::int64_t CLongOf(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    constexpr std::int64_t kMost = std::numeric_limits<long>::max();
-    std::int64_t magnitude = 0;  // the digits' value, negated at the end
-    bool clamped = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (magnitude > (kMost - digit) / 10) clamped = true;
-        if (!clamped) magnitude = magnitude * 10 + digit;
-    }
-    if (clamped) return negative ? std::numeric_limits<long>::min() : kMost;
-    return negative ? -magnitude : magnitude;
 }
 
 std::string_view TrimSpaces(std::string_view text) {

@@ -29,6 +29,7 @@ constexpr std::string_view kKonquerorHistory = "konq_history";
 constexpr std::string_view kLuakitDatabase = "history.db";
 constexpr std::string_view kAngelfishDatabase = "angelfish.sqlite";
 constexpr std::string_view kElinksHistory = "globhist";
+constexpr std::string_view kNetsurfHistory = "URLs";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -332,6 +333,9 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
                 discovery.FileInRoot(root.path, kAngelfishDatabase, StoreFamily::Angelfish);
                 break;
             case RootLayout::ElinksFolder: discovery.FileInRoot(root.path, kElinksHistory, StoreFamily::Elinks); break;
+            case RootLayout::NetsurfFolder:
+                discovery.FileInRoot(root.path, kNetsurfHistory, StoreFamily::Netsurf);
+                break;
         }
     }
     return discovery.Take();

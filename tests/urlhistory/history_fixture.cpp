@@ -94,9 +94,10 @@ RowInsert InsertOf(Browser browser) {
             return {"INSERT INTO history (rowid, url, title, icon, lastVisited) VALUES (?1, ?2, ?3, '', ?5)",
                     [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
         case Browser::Konqueror:
-        case Browser::Elinks: break;
+        case Browser::Elinks:
+        case Browser::Netsurf: break;
     }
-    throw std::logic_error("Konqueror's and ELinks's histories are no databases");
+    throw std::logic_error("Konqueror's, ELinks's and NetSurf's histories are no databases");
 }
 
 // One statement of how for every row.
@@ -194,7 +195,8 @@ std::string SchemaSql(Browser browser) {
         case Browser::Luakit: file = "/luakit-history.sql"; break;
         case Browser::Angelfish: file = "/angelfish-history.sql"; break;
         case Browser::Konqueror:
-        case Browser::Elinks: throw std::logic_error("Konqueror's and ELinks's histories are no databases");
+        case Browser::Elinks:
+        case Browser::Netsurf: throw std::logic_error("Konqueror's, ELinks's and NetSurf's histories are no databases");
     }
     return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) + file);
 }
@@ -202,6 +204,19 @@ std::string SchemaSql(Browser browser) {
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows) {
     if (browser == Browser::Konqueror) {
         WriteFile(path, KonquerorHistoryBytes(rows));
+        return;
+    }
+    if (browser == Browser::Netsurf) {
+        std::string file = "107\n";
+        for (const Row& row : rows) {
+            const std::size_t hostStart = row.url.find("://") + 3;
+            const std::size_t pathStart = row.url.find('/', hostStart);
+            const std::string seconds = row.lastVisit ? std::to_string(*row.lastVisit / 1'000'000) : "0";
+            file += row.url.substr(hostStart, pathStart - hostStart) + " 0 0\n1\n" + row.url.substr(0, hostStart - 3) +
+                    "\n\n" + row.url.substr(pathStart) + "\n" + (row.lastVisit ? "1" : "0") + "\n" + seconds +
+                    "\n1\n\n" + row.title.value_or("") + "\n";
+        }
+        WriteFile(path, file);
         return;
     }
     if (browser == Browser::Elinks) {

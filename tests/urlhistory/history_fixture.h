@@ -38,7 +38,7 @@ inline constexpr UnixMicros kSecond = 1'000'000;
 
 // ---- History databases ----------------------------------------------------
 
-enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit, Angelfish, Elinks };
+enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit, Angelfish, Elinks, Netsurf };
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
 // entry). A missing visit is NULL in Firefox's last_visit_date, luakit's
@@ -60,7 +60,8 @@ struct Row {
 // and the rows. Firefox's is in WAL mode, fully checkpointed when this returns.
 // For Konqueror, the history file as Konqueror writes it, with the times in
 // the local time of TZ; for ELinks, its globhist, a line per row in the
-// rows' order, with whole seconds.
+// rows' order, with whole seconds; for NetSurf, its URL file (version 107),
+// a host's block per row, with one visit (none for a row without one).
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows);
 // The bytes of a Konqueror history file holding the rows.
 std::string KonquerorHistoryBytes(const std::vector<Row>& rows);

@@ -355,6 +355,24 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // Both of NetSurf's folders; whole seconds; a row without a title
+        // has none, and one never visited is no record.
+        "NetsurfEveryFolder",
+        {},
+        {},
+        {
+            {".netsurf/URLs",
+             Browser::Netsurf,
+             {{0, "https://old.example/a", "", kT + 1 * kSecond}, {0, "https://none.example/", "Never", std::nullopt}}},
+            {".config/netsurf/URLs", Browser::Netsurf, {{0, "http://new.example/", "New", kT + 2 * kSecond}}},
+        },
+        {},
+        {
+            {u"https://old.example/a", u"", kT + 1 * kSecond},
+            {u"http://new.example/", u"New", kT + 2 * kSecond},
+        },
+    },
+    {
         "ElinksRelativeConfdirIsUnset",
         {{"ELINKS_CONFDIR", "elinks-here", true}},
         {},
@@ -576,6 +594,8 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {"elinks-confdir", Browser::Elinks, ""},  // $ELINKS_CONFDIR, set below
         {".elinks", Browser::Elinks, ""},
         {".config/elinks", Browser::Elinks, ""},
+        {".netsurf", Browser::Netsurf, ""},
+        {".config/netsurf", Browser::Netsurf, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -590,6 +610,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Luakit: return "/history.db";
             case Browser::Angelfish: return "/angelfish.sqlite";
             case Browser::Elinks: return "/globhist";
+            case Browser::Netsurf: return "/URLs";
         }
         return "";
     };
