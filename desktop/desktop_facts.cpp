@@ -84,6 +84,7 @@ LayoutText TextOf(RootLayout layout) {
             return {"Angelfish", "The history is the angelfish.sqlite file in the folder."};
         case RootLayout::ElinksFolder: return {"ELinks", "The history is the globhist file in the folder."};
         case RootLayout::NetsurfFolder: return {"NetSurf", "The history is the URLs file in the folder."};
+        case RootLayout::MorphFolder: return {"Morph Browser", "The history is the history.sqlite file in the folder."};
     }
     Fail("unknown layout of a history root");
 }

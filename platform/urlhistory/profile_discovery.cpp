@@ -30,6 +30,7 @@ constexpr std::string_view kLuakitDatabase = "history.db";
 constexpr std::string_view kAngelfishDatabase = "angelfish.sqlite";
 constexpr std::string_view kElinksHistory = "globhist";
 constexpr std::string_view kNetsurfHistory = "URLs";
+constexpr std::string_view kMorphDatabase = "history.sqlite";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -336,6 +337,7 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
             case RootLayout::NetsurfFolder:
                 discovery.FileInRoot(root.path, kNetsurfHistory, StoreFamily::Netsurf);
                 break;
+            case RootLayout::MorphFolder: discovery.FileInRoot(root.path, kMorphDatabase, StoreFamily::Morph); break;
         }
     }
     return discovery.Take();

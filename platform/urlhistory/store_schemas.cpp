@@ -89,6 +89,13 @@ constexpr TableColumns kLuakitTables[] = {{"history", kLuakitColumns}};
 constexpr std::string_view kAngelfishColumns[] = {"url", "title", "lastVisited"};
 constexpr TableColumns kAngelfishTables[] = {{"history", kAngelfishColumns}};
 
+// Morph Browser: one row per URL, and its history view lists every row by
+// lastVisit, newest first (history_hidden is the New Tab page's list of
+// sites taken off its top sites, not a part of the history view). The table
+// has no id: the rowid orders rows of one time. Seconds since 1970.
+constexpr std::string_view kMorphColumns[] = {"url", "title", "lastVisit"};
+constexpr TableColumns kMorphTables[] = {{"history", kMorphColumns}};
+
 // Every schema, a family's together and its newest first: a store has the
 // first of its family's whose tables it all has.
 constexpr StoreSchema kSchemas[] = {
@@ -177,6 +184,17 @@ constexpr StoreSchema kSchemas[] = {
         .query = "SELECT id, uri, title, last_visit FROM history WHERE last_visit IS NOT NULL ORDER BY last_visit, id",
         .unorderedQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL",
         .shareQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL"
+                      " AND (rowid % ?2 + ?2) % ?2 = ?1",
+        .unitMicros = kMicrosPerSecond,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Morph,
+        .tables = kMorphTables,
+        .query =
+            "SELECT rowid, url, title, lastVisit FROM history WHERE lastVisit IS NOT NULL ORDER BY lastVisit, rowid",
+        .unorderedQuery = "SELECT rowid, url, title, lastVisit, rowid FROM history WHERE lastVisit IS NOT NULL",
+        .shareQuery = "SELECT rowid, url, title, lastVisit, rowid FROM history WHERE lastVisit IS NOT NULL"
                       " AND (rowid % ?2 + ?2) % ?2 = ?1",
         .unitMicros = kMicrosPerSecond,
         .epochMicros = kMicrosFrom1601To1970,

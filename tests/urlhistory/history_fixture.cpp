@@ -93,6 +93,14 @@ RowInsert InsertOf(Browser browser) {
             // No id column: the rowid is the row's id.
             return {"INSERT INTO history (rowid, url, title, icon, lastVisited) VALUES (?1, ?2, ?3, '', ?5)",
                     [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
+        case Browser::Morph:
+            // No id column: the rowid is the row's id. A hidden row is also
+            // one of the sites taken off the New Tab page.
+            return {
+                "INSERT INTO history (rowid, url, domain, title, icon, visits, lastVisit)"
+                " VALUES (?1, ?2, '', ?3, '', ?6, ?5)",
+                [](const Row& r) { return *r.lastVisit / 1'000'000; }, true,
+                "INSERT INTO history_hidden (url) SELECT ?2 WHERE ?4 = 1"};
         case Browser::Konqueror:
         case Browser::Elinks:
         case Browser::Netsurf: break;
@@ -194,6 +202,7 @@ std::string SchemaSql(Browser browser) {
         case Browser::Qutebrowser: file = "/qutebrowser-history.sql"; break;
         case Browser::Luakit: file = "/luakit-history.sql"; break;
         case Browser::Angelfish: file = "/angelfish-history.sql"; break;
+        case Browser::Morph: file = "/morph-history.sql"; break;
         case Browser::Konqueror:
         case Browser::Elinks:
         case Browser::Netsurf: throw std::logic_error("Konqueror's, ELinks's and NetSurf's histories are no databases");

@@ -38,7 +38,19 @@ inline constexpr UnixMicros kSecond = 1'000'000;
 
 // ---- History databases ----------------------------------------------------
 
-enum class Browser { Firefox, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror, Luakit, Angelfish, Elinks, Netsurf };
+enum class Browser {
+    Firefox,
+    Chromium,
+    GnomeWeb,
+    Falkon,
+    Qutebrowser,
+    Konqueror,
+    Luakit,
+    Angelfish,
+    Elinks,
+    Netsurf,
+    Morph
+};
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
 // entry). A missing visit is NULL in Firefox's last_visit_date, luakit's

@@ -108,6 +108,7 @@ constexpr Case kCases[] = {
     {"Qutebrowser", Browser::Qutebrowser, StoreFamily::Qutebrowser, ""},
     {"Luakit", Browser::Luakit, StoreFamily::Luakit, ""},
     {"Angelfish", Browser::Angelfish, StoreFamily::Angelfish, ""},
+    {"Morph", Browser::Morph, StoreFamily::Morph, ""},
 };
 
 class UrlhistoryRecordQuery : public testing::TestWithParam<Case> {};

@@ -336,6 +336,29 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // One row per URL, whole seconds, rows of one second in rowid order;
+        // a site taken off the New Tab page (history_hidden) is still in the
+        // history view.
+        "MorphRows",
+        {},
+        {},
+        {{".local/share/morph-browser/history.sqlite",
+          Browser::Morph,
+          {
+              {2, "https://morph.example/", "Morph", kT + 2 * kSecond},
+              {5, "https://taken-off-new-tab.example/", "Hidden", kT + 1 * kSecond, 1},
+              {9, "https://same-second.example/b", "B", kT + 3 * kSecond},
+              {4, "https://same-second.example/a", "A", kT + 3 * kSecond},
+          }}},
+        {},
+        {
+            {u"https://taken-off-new-tab.example/", u"Hidden", kT + 1 * kSecond},
+            {u"https://morph.example/", u"Morph", kT + 2 * kSecond},
+            {u"https://same-second.example/a", u"A", kT + 3 * kSecond},
+            {u"https://same-second.example/b", u"B", kT + 3 * kSecond},
+        },
+    },
+    {
         // Every folder of ELinks: $ELINKS_CONFDIR's, ~/.elinks (up to 0.16)
         // and $XDG_CONFIG_HOME/elinks (0.17 on); a relative ELINKS_CONFDIR
         // counts as unset. Whole seconds; an entry without a title has none.
@@ -596,6 +619,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".config/elinks", Browser::Elinks, ""},
         {".netsurf", Browser::Netsurf, ""},
         {".config/netsurf", Browser::Netsurf, ""},
+        {".local/share/morph-browser", Browser::Morph, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -611,6 +635,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Angelfish: return "/angelfish.sqlite";
             case Browser::Elinks: return "/globhist";
             case Browser::Netsurf: return "/URLs";
+            case Browser::Morph: return "/history.sqlite";
         }
         return "";
     };
