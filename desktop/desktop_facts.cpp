@@ -85,6 +85,10 @@ LayoutText TextOf(RootLayout layout) {
         case RootLayout::ElinksFolder: return {"ELinks", "The history is the globhist file in the folder."};
         case RootLayout::NetsurfFolder: return {"NetSurf", "The history is the URLs file in the folder."};
         case RootLayout::MorphFolder: return {"Morph Browser", "The history is the history.sqlite file in the folder."};
+        case RootLayout::OtterProfileFolders:
+            return {"Otter Browser",
+                    "The folder is the default profile and each folder in profiles/ another; a profile's history is "
+                    "its browsingHistory.json."};
     }
     Fail("unknown layout of a history root");
 }

@@ -31,6 +31,7 @@ constexpr std::string_view kAngelfishDatabase = "angelfish.sqlite";
 constexpr std::string_view kElinksHistory = "globhist";
 constexpr std::string_view kNetsurfHistory = "URLs";
 constexpr std::string_view kMorphDatabase = "history.sqlite";
+constexpr std::string_view kOtterHistory = "browsingHistory.json";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -142,9 +143,9 @@ public:
             Database(JoinPath(JoinPath(root, name), kChromiumDatabase), StoreFamily::Chromium);
     }
 
-    // Falkon keeps each profile in a folder of its own under profiles/; all
-    // of them are read, in the order of their names.
-    void FalkonProfileFolders(const std::string& root) {
+    // Falkon and Otter Browser keep each profile in a folder of its own
+    // under profiles/; all of them are read, in the order of their names.
+    void ProfilesFolders(const std::string& root, std::string_view fileName, StoreFamily family) {
         const std::string profilesDir = JoinPath(root, "profiles");
         std::vector<std::string> profiles;
         if (!ListFolder(profilesDir, [&](std::string_view name) {
@@ -153,7 +154,7 @@ public:
             return;
         std::sort(profiles.begin(), profiles.end());
         for (const std::string& name : profiles)
-            Database(JoinPath(JoinPath(profilesDir, name), kFalkonDatabase), StoreFamily::Falkon, true);
+            Database(JoinPath(JoinPath(profilesDir, name), fileName), family, true);
     }
 
     // GNOME Web's web apps: a folder of their own each, named with the
@@ -322,7 +323,9 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
                 discovery.FileInRoot(root.path, kGnomeWebDatabase, StoreFamily::GnomeWeb);
                 break;
             case RootLayout::GnomeWebAppFolders: discovery.GnomeWebAppFolders(root.path); break;
-            case RootLayout::FalkonProfileFolders: discovery.FalkonProfileFolders(root.path); break;
+            case RootLayout::FalkonProfileFolders:
+                discovery.ProfilesFolders(root.path, kFalkonDatabase, StoreFamily::Falkon);
+                break;
             case RootLayout::QutebrowserFolder:
                 discovery.FileInRoot(root.path, kQutebrowserDatabase, StoreFamily::Qutebrowser);
                 break;
@@ -338,6 +341,10 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
                 discovery.FileInRoot(root.path, kNetsurfHistory, StoreFamily::Netsurf);
                 break;
             case RootLayout::MorphFolder: discovery.FileInRoot(root.path, kMorphDatabase, StoreFamily::Morph); break;
+            case RootLayout::OtterProfileFolders:
+                discovery.FileInRoot(root.path, kOtterHistory, StoreFamily::Otter);
+                discovery.ProfilesFolders(root.path, kOtterHistory, StoreFamily::Otter);
+                break;
         }
     }
     return discovery.Take();

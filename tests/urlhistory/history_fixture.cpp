@@ -103,9 +103,10 @@ RowInsert InsertOf(Browser browser) {
                 "INSERT INTO history_hidden (url) SELECT ?2 WHERE ?4 = 1"};
         case Browser::Konqueror:
         case Browser::Elinks:
-        case Browser::Netsurf: break;
+        case Browser::Netsurf:
+        case Browser::Otter: break;
     }
-    throw std::logic_error("Konqueror's, ELinks's and NetSurf's histories are no databases");
+    throw std::logic_error("this browser's history is no database");
 }
 
 // One statement of how for every row.
@@ -205,7 +206,8 @@ std::string SchemaSql(Browser browser) {
         case Browser::Morph: file = "/morph-history.sql"; break;
         case Browser::Konqueror:
         case Browser::Elinks:
-        case Browser::Netsurf: throw std::logic_error("Konqueror's, ELinks's and NetSurf's histories are no databases");
+        case Browser::Netsurf:
+        case Browser::Otter: throw std::logic_error("this browser's history is no database");
     }
     return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) + file);
 }
@@ -226,6 +228,20 @@ void WriteStore(Browser browser, const std::string& path, const std::vector<Row>
                     "\n1\n\n" + row.title.value_or("") + "\n";
         }
         WriteFile(path, file);
+        return;
+    }
+    if (browser == Browser::Otter) {
+        std::string visits;
+        for (const Row& row : rows) {
+            const std::time_t seconds = static_cast<std::time_t>(*row.lastVisit / 1'000'000);
+            std::tm utc{};
+            gmtime_r(&seconds, &utc);
+            char time[32] = {};
+            std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
+            visits += std::string(visits.empty() ? "" : ",\n") + "{\"title\": \"" + row.title.value_or("") +
+                      "\", \"url\": \"" + row.url + "\", \"time\": \"" + time + "\"}";
+        }
+        WriteFile(path, "[\n" + visits + "\n]\n");
         return;
     }
     if (browser == Browser::Elinks) {

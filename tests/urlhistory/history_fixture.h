@@ -49,7 +49,8 @@ enum class Browser {
     Angelfish,
     Elinks,
     Netsurf,
-    Morph
+    Morph,
+    Otter
 };
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
@@ -73,7 +74,8 @@ struct Row {
 // For Konqueror, the history file as Konqueror writes it, with the times in
 // the local time of TZ; for ELinks, its globhist, a line per row in the
 // rows' order, with whole seconds; for NetSurf, its URL file (version 107),
-// a host's block per row, with one visit (none for a row without one).
+// a host's block per row, with one visit (none for a row without one); for
+// Otter Browser, its browsingHistory.json, a visit per row, in UTC.
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows);
 // The bytes of a Konqueror history file holding the rows.
 std::string KonquerorHistoryBytes(const std::vector<Row>& rows);

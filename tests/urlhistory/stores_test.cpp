@@ -359,6 +359,25 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // The default profile and the named ones; one visit each here.
+        "OtterEveryProfile",
+        {},
+        {},
+        {
+            {".config/otter/browsingHistory.json",
+             Browser::Otter,
+             {{0, "https://otter.example/", "Otter", kT + 1 * kSecond}}},
+            {".config/otter/profiles/work/browsingHistory.json",
+             Browser::Otter,
+             {{0, "https://work.example/", "", kT + 2 * kSecond}}},
+        },
+        {},
+        {
+            {u"https://otter.example/", u"Otter", kT + 1 * kSecond},
+            {u"https://work.example/", u"", kT + 2 * kSecond},
+        },
+    },
+    {
         // Every folder of ELinks: $ELINKS_CONFDIR's, ~/.elinks (up to 0.16)
         // and $XDG_CONFIG_HOME/elinks (0.17 on); a relative ELINKS_CONFDIR
         // counts as unset. Whole seconds; an entry without a title has none.
@@ -620,6 +639,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".netsurf", Browser::Netsurf, ""},
         {".config/netsurf", Browser::Netsurf, ""},
         {".local/share/morph-browser", Browser::Morph, ""},
+        {".config/otter", Browser::Otter, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -636,6 +656,7 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Elinks: return "/globhist";
             case Browser::Netsurf: return "/URLs";
             case Browser::Morph: return "/history.sqlite";
+            case Browser::Otter: return "/browsingHistory.json";
         }
         return "";
     };
