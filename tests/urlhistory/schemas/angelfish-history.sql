@@ -1,4 +1,4 @@
--- Angelfish angelfish.sqlite schema, written by Debian's angelfish 22.11 (tests/urlhistory/capture-schemas.sh).
+-- Angelfish angelfish.sqlite schema, from a database Debian's angelfish 22.11 wrote (25.04 adds only Qt's __qt_schema_migrations).
 PRAGMA page_size = 4096;
 PRAGMA journal_mode = delete;
 CREATE TABLE bookmarks (url TEXT UNIQUE, title TEXT, icon TEXT, lastVisited INT);
