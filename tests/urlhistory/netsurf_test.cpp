@@ -54,4 +54,34 @@ TEST_F(UrlhistoryNetsurf, VisitsAreDeliveredAfterEachCleanExit) {
     ExpectDelivered(NetsurfRecords());
 }
 
+// A path that another extends is no leaf of the host's tree: /docs, once
+// /docs/ and /docs/page.html were visited, is no longer listed, and NetSurf
+// leaves it out of the file it writes.
+TEST_F(UrlhistoryNetsurf, OnlyTheLeavesOfAHostsPathsAreDelivered) {
+    const std::string netsurf = Require("netsurf-gtk", "netsurf-gtk");
+    const std::string xdotool = Require("xdotool", "xdotool");
+    ASSERT_FALSE(netsurf.empty() || xdotool.empty());
+    const auto html = [](const std::string& title) {
+        return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>x</body></html>";
+    };
+    const fixture::LoopbackHttpServer server({{"/docs", html("Docs")},
+                                              {"/docs/", html("Docs index")},
+                                              {"/docs/page.html", html("Page")},
+                                              {"/other", html("Other")}});
+    for (const char* path : {"/docs", "/docs/", "/docs/page.html", "/other"}) {
+        // A second of its own for each visit: the last visit is in seconds.
+        std::this_thread::sleep_for(std::chrono::microseconds(1'000'000 - fixture::FileTimeNow() / 10 % 1'000'000 + 1));
+        VisitInARunOfItsOwn(netsurf, xdotool, server.Url(path));
+    }
+    EXPECT_EQ(fixture::ReadFile(m_scratch.InHome(".config/netsurf/URLs")).find("\n/docs\n"), std::string::npos);
+    const fixture::Enumeration result = fixture::EnumerateHistory();
+    EXPECT_EQ(result.enumResult, S_OK);
+    EXPECT_EQ(WithoutTimes(result.records), (std::vector<fixture::Record>{
+                                                {fixture::AsciiToUtf16(server.Url("/docs/")), u"Docs index", 0},
+                                                {fixture::AsciiToUtf16(server.Url("/docs/page.html")), u"Page", 0},
+                                                {fixture::AsciiToUtf16(server.Url("/other")), u"Other", 0},
+                                            }));
+    EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
+}
+
 }  // namespace
