@@ -1,6 +1,6 @@
 #include "elinks_history.h"
 
-#include "c_numbers.h"
+#include "c_text.h"
 #include "posix_file.h"
 
 #include <cstdint>
@@ -11,19 +11,11 @@ namespace urlhistory {
 namespace {
 
 // ELinks reads the file through a buffer of three times its longest string
-// (1024), the last byte for the terminating NUL.
-constexpr std::size_t kPieceBytes = 3 * 1024 - 1;
+// (1024).
+constexpr std::size_t kLineBuffer = 3 * 1024;
 // ELinks keeps 1024 entries by default, each line shorter than a piece: a
 // file this large is no history it wrote.
 constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
-
-// The next piece of bytes from pos, as fgets reads it: up to kPieceBytes
-// bytes, ending early after a line's end.
-std::string_view NextPiece(std::string_view bytes, std::size_t pos) {
-    const std::string_view rest = bytes.substr(pos, kPieceBytes);
-    const std::size_t end = rest.find('\n');
-    return end == std::string_view::npos ? rest : rest.substr(0, end + 1);
-}
 
 std::string_view TrimSpaces(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -52,10 +44,9 @@ std::vector<MemoryRecord> ParseElinksHistory(std::string_view bytes) {
     std::vector<MemoryRecord> entries;
     std::vector<bool> replaced;                          // by a later line of the same URL
     std::unordered_map<std::string, std::size_t> byUrl;  // the place of each URL's entry
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        std::string_view line = NextPiece(bytes, pos);
-        pos += line.size();
-        line = line.substr(0, line.find('\0'));  // ELinks reads the piece as a C string
+    CLines lines(bytes);
+    while (const std::optional<std::string_view> piece = lines.Next(kLineBuffer)) {
+        const std::string_view line = AsCString(*piece);
         const std::size_t titleEnd = line.find('\t');
         if (titleEnd == std::string_view::npos) continue;
         const std::size_t urlEnd = line.find('\t', titleEnd + 1);

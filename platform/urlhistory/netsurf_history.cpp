@@ -1,6 +1,6 @@
 #include "netsurf_history.h"
 
-#include "c_numbers.h"
+#include "c_text.h"
 #include "posix_file.h"
 
 #include <cstdint>
@@ -22,35 +22,10 @@ constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 // an int); NetSurf reads a later one as no time.
 constexpr std::int64_t kLatestSecond = 67'767'976'233'316'800;
 
-// The file's lines as fgets hands them out through a buffer of a given size.
-class Lines {
-public:
-    explicit Lines(std::string_view bytes) : m_bytes(bytes) {}
-
-    // Up to bufferSize - 1 bytes, ending early after a line's end; nothing
-    // at the end of the file.
-    std::optional<std::string_view> Next(std::size_t bufferSize) {
-        if (m_pos >= m_bytes.size()) return std::nullopt;
-        std::string_view piece = m_bytes.substr(m_pos, bufferSize - 1);
-        if (const std::size_t end = piece.find('\n'); end != std::string_view::npos) piece = piece.substr(0, end + 1);
-        m_pos += piece.size();
-        return piece;
-    }
-
-private:
-    std::string_view m_bytes;
-    std::size_t m_pos = 0;
-};
-
-// A piece as a C string, up to its first NUL.
-std::string_view CString(std::string_view piece) {
-    return piece.substr(0, piece.find('\0'));
-}
-
 // A field as NetSurf keeps it: the C string without its last byte, which
 // it takes for the line's end.
 std::string_view Field(std::string_view piece) {
-    piece = CString(piece);
+    piece = AsCString(piece);
     if (!piece.empty()) piece.remove_suffix(1);
     return piece;
 }
@@ -152,10 +127,10 @@ private:
 
 bool ParseNetsurfHistory(std::string_view bytes, std::vector<MemoryRecord>& entries, std::string& error) {
     entries.clear();
-    Lines lines(bytes);
+    CLines lines(bytes);
     const std::optional<std::string_view> first = lines.Next(kLineBuffer);
     if (!first) return true;  // an empty file: no history
-    const int version = CIntOf(CString(*first));
+    const int version = CIntOf(AsCString(*first));
     if (version < kOldestVersion || version > kNewestVersion) {
         error = "NetSurf URL file of version " + std::to_string(version) + ", not " + std::to_string(kOldestVersion) +
                 " or " + std::to_string(kNewestVersion);
@@ -169,7 +144,7 @@ bool ParseNetsurfHistory(std::string_view bytes, std::vector<MemoryRecord>& entr
             // A block of no host: its URLs' lines are passed over.
             const std::optional<std::string_view> count = lines.Next(kLineBuffer);
             if (!count) break;
-            for (std::int64_t i = 0, n = std::int64_t{8} * CIntOf(CString(*count)); i < n; ++i)
+            for (std::int64_t i = 0, n = std::int64_t{8} * CIntOf(AsCString(*count)); i < n; ++i)
                 if (!lines.Next(kLineBuffer)) break;
             continue;
         }
@@ -177,7 +152,7 @@ bool ParseNetsurfHistory(std::string_view bytes, std::vector<MemoryRecord>& entr
         const std::size_t root = trees.Host(host);
         const std::optional<std::string_view> count = lines.Next(kLineBuffer);
         if (!count) break;
-        const int urls = CIntOf(CString(*count));
+        const int urls = CIntOf(AsCString(*count));
         for (int i = 0; i < urls; ++i) {
             const std::optional<std::string_view> schemeLine = lines.Next(kSchemeBuffer);
             if (!schemeLine) break;
@@ -202,10 +177,10 @@ bool ParseNetsurfHistory(std::string_view bytes, std::vector<MemoryRecord>& entr
             }
             const std::optional<std::string_view> visits = lines.Next(kLineBuffer);
             if (!visits) break;
-            leaf.visits = static_cast<std::uint32_t>(CIntOf(CString(*visits)));
+            leaf.visits = static_cast<std::uint32_t>(CIntOf(AsCString(*visits)));
             const std::optional<std::string_view> lastVisit = lines.Next(kLineBuffer);
             if (!lastVisit) break;
-            if (const std::optional<std::int64_t> seconds = SecondsOf(CString(*lastVisit))) leaf.lastVisit = *seconds;
+            if (const std::optional<std::int64_t> seconds = SecondsOf(AsCString(*lastVisit))) leaf.lastVisit = *seconds;
             if (!lines.Next(kLineBuffer) || !lines.Next(kLineBuffer)) break;  // the content type, the empty line
             const std::optional<std::string_view> titleLine = lines.Next(kLineBuffer);
             if (!titleLine) break;

@@ -16,7 +16,7 @@ namespace urlhistory {
 // The entries of a globhist file as ELinks reads them at its start, which
 // its history manager then lists, in file order (the id of each is its
 // place among the entries kept). ELinks reads the file in pieces of at most
-// 3071 bytes, each up to and with a line's end: a piece is an entry when it
+// 3071 bytes, each up to and with a line's end (fgets's): a piece is an entry when it
 // holds two TABs and then the line's end, before any NUL byte; others are
 // passed over. A URL given again replaces its earlier entry. The time is
 // read as the C library's atol reads it; the title has its control bytes

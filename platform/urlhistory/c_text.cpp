@@ -1,4 +1,4 @@
-#include "c_numbers.h"
+#include "c_text.h"
 
 #include <limits>
 
@@ -11,6 +11,14 @@ bool IsCSpace(char c) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> CLines::Next(std::size_t bufferSize) {
+    if (m_pos >= m_bytes.size()) return std::nullopt;
+    std::string_view piece = m_bytes.substr(m_pos, bufferSize - 1);
+    if (const std::size_t end = piece.find('\n'); end != std::string_view::npos) piece = piece.substr(0, end + 1);
+    m_pos += piece.size();
+    return piece;
+}
 
 std::int64_t CLongOf(std::string_view text) {
     std::size_t i = 0;
