@@ -39,8 +39,10 @@ protected:
         for (const char* folder : {".elinks", ".config/elinks"})
             fixture::WriteFile(m_scratch.InHome(std::string(folder) + "/elinks.conf"), conf);
     }
+    // tmux's server, if it outlived the test: ELinks, in its terminal, goes
+    // with it.
     ~UrlhistoryElinks() override {
-        if (m_server > 0) kill(m_server, SIGKILL);  // only if it outlived the test
+        if (m_server > 0) kill(m_server, SIGKILL);
     }
 
     std::vector<fixture::ExpectedRecord> Expected() const {
@@ -139,8 +141,9 @@ TEST_F(UrlhistoryElinks, RecordsAreTheEntriesOfItsHistoryManagerWhileItRunsAndAf
     Keys("y");
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (kill(m_server, 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(kill(m_server, 0) == 0 ? 0 : errno, ESRCH) << "ELinks did not quit";
-    m_server = -1;
+    const bool ended = kill(m_server, 0) != 0 && errno == ESRCH;
+    EXPECT_TRUE(ended) << "ELinks did not quit";
+    if (ended) m_server = -1;  // else the destructor stops it
     ExpectDelivered(Expected());
 }
 
