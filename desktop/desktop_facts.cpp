@@ -43,6 +43,7 @@ std::string BasePrefix(RootBase base) {
         case RootBase::ChromiumConfigHome: return "$CHROME_CONFIG_HOME/";
         case RootBase::HeliumConfigHome: return "$HELIUM_CONFIG_HOME/";
         case RootBase::DataHome: return "$XDG_DATA_HOME/";
+        case RootBase::ElinksConfDir: return "$ELINKS_CONFDIR/";
     }
     Fail("unknown base directory of a history root");
 }
@@ -83,6 +84,16 @@ LayoutText TextOf(RootLayout layout) {
         case RootLayout::QutebrowserFolder:
             return {"qutebrowser", "The history is the history.sqlite file in the folder."};
         case RootLayout::KonquerorFolder: return {"Konqueror", "The history is the konq_history file in the folder."};
+        case RootLayout::LuakitFolder: return {"luakit", "The history is the history.db file in the folder."};
+        case RootLayout::AngelfishFolder:
+            return {"Angelfish", "The history is the angelfish.sqlite file in the folder."};
+        case RootLayout::ElinksFolder: return {"ELinks", "The history is the globhist file in the folder."};
+        case RootLayout::NetsurfFolder: return {"NetSurf", "The history is the URLs file in the folder."};
+        case RootLayout::MorphFolder: return {"Morph Browser", "The history is the history.sqlite file in the folder."};
+        case RootLayout::OtterProfileFolders:
+            return {"Otter Browser",
+                    "The folder is the default profile and each folder in profiles/ another; a profile's history is "
+                    "its browsingHistory.json."};
     }
     Fail("unknown layout of a history root");
 }
@@ -97,7 +108,9 @@ std::vector<RootGroup> RootsByLayout() {
         auto group =
             std::find_if(groups.begin(), groups.end(), [&](const RootGroup& g) { return g.first == root.layout; });
         if (group == groups.end()) group = groups.insert(groups.end(), RootGroup{root.layout, {}});
-        group->second.push_back({BasePrefix(root.base) + std::string(root.relativePath), std::string(root.browser)});
+        std::string folder = BasePrefix(root.base) + std::string(root.relativePath);
+        if (root.relativePath.empty()) folder.pop_back();  // the base folder itself, without its slash
+        group->second.push_back({std::move(folder), std::string(root.browser)});
     }
     return groups;
 }

@@ -48,7 +48,8 @@ constexpr char kCommandLineHelp[] =
     "Velmora shows your web browser history in one window: the title, the address\n"
     "and the time of the last visit of each page, the newest visit on top. It reads\n"
     "the history of the Firefox and Chromium families and of other Linux browsers\n"
-    "(GNOME Web, Falkon, qutebrowser, Konqueror); `man velmora` lists the folders.\n"
+    "(GNOME Web, Falkon, qutebrowser, Konqueror, luakit, Angelfish, ELinks, NetSurf,\n"
+    "Morph Browser and Otter Browser); `man velmora` lists the folders.\n"
     "Double-click the list to save every row to history.txt in the current directory.\n";
 
 }  // namespace

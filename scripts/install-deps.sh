@@ -23,8 +23,9 @@ test_packages=(
   libgtest-dev libxtst6
   # the sqlite3 shell, locales with other date formats
   sqlite3 locales-all
-  # real browsers, whose own databases the history service reads
-  chromium firefox-esr epiphany-browser falkon qutebrowser konqueror
+  # real browsers, whose own history files the history service reads, and
+  # the terminal multiplexer the text-mode one runs in
+  chromium firefox-esr epiphany-browser falkon qutebrowser konqueror luakit angelfish elinks netsurf-gtk tmux
   # a desktop session for the program under test: a session bus, the
   # accessibility bus and its Python client, a Wayland compositor with a
   # headless backend, a window manager for the framed screenshot, the icon

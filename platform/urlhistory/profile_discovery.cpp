@@ -26,6 +26,12 @@ constexpr std::string_view kGnomeWebDatabase = "ephy-history.db";
 constexpr std::string_view kFalkonDatabase = "browsedata.db";
 constexpr std::string_view kQutebrowserDatabase = "history.sqlite";
 constexpr std::string_view kKonquerorHistory = "konq_history";
+constexpr std::string_view kLuakitDatabase = "history.db";
+constexpr std::string_view kAngelfishDatabase = "angelfish.sqlite";
+constexpr std::string_view kElinksHistory = "globhist";
+constexpr std::string_view kNetsurfHistory = "URLs";
+constexpr std::string_view kMorphDatabase = "history.sqlite";
+constexpr std::string_view kOtterHistory = "browsingHistory.json";
 constexpr std::string_view kProfilesIni = "profiles.ini";
 constexpr std::size_t kMaxProfilesIniSize = 1 << 20;  // real ones are a few hundred bytes
 
@@ -137,32 +143,17 @@ public:
             Database(JoinPath(JoinPath(root, name), kChromiumDatabase), StoreFamily::Chromium);
     }
 
-    // Opera's extra profiles, a folder each under _side_profiles/, in the
-    // order of their names.
-    void OperaSideProfiles(const std::string& root) {
-        const std::string sideDir = JoinPath(root, "_side_profiles");
-        std::vector<std::string> profiles;
-        if (!ListFolder(sideDir, [&](std::string_view name) {
-                if (name != "." && name != "..") profiles.emplace_back(name);
+    // A history file in each folder in `folder`, in the order of their
+    // names: Falkon's and Otter Browser's profiles/, Opera's extra profiles
+    // in _side_profiles/.
+    void FileInEachSubfolder(const std::string& folder, std::string_view fileName, StoreFamily family) {
+        std::vector<std::string> names;
+        if (!ListFolder(folder, [&](std::string_view name) {
+                if (name != "." && name != "..") names.emplace_back(name);
             }))
             return;
-        std::sort(profiles.begin(), profiles.end());
-        for (const std::string& name : profiles)
-            Database(JoinPath(JoinPath(sideDir, name), kChromiumDatabase), StoreFamily::Chromium, true);
-    }
-
-    // Falkon keeps each profile in a folder of its own under profiles/; all
-    // of them are read, in the order of their names.
-    void FalkonProfileFolders(const std::string& root) {
-        const std::string profilesDir = JoinPath(root, "profiles");
-        std::vector<std::string> profiles;
-        if (!ListFolder(profilesDir, [&](std::string_view name) {
-                if (name != "." && name != "..") profiles.emplace_back(name);
-            }))
-            return;
-        std::sort(profiles.begin(), profiles.end());
-        for (const std::string& name : profiles)
-            Database(JoinPath(JoinPath(profilesDir, name), kFalkonDatabase), StoreFamily::Falkon, true);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) Database(JoinPath(JoinPath(folder, name), fileName), family, true);
     }
 
     // GNOME Web's web apps: a folder of their own each, named with the
@@ -333,18 +324,34 @@ DiscoveredStores DiscoverStores(const std::vector<ResolvedRoot>& roots, PrivateT
             case RootLayout::OperaFolders:
                 discovery.FileInRoot(root.path, kChromiumDatabase, StoreFamily::Chromium);
                 discovery.ChromiumProfileFolders(root.path);
-                discovery.OperaSideProfiles(root.path);
+                discovery.FileInEachSubfolder(JoinPath(root.path, "_side_profiles"), kChromiumDatabase,
+                                              StoreFamily::Chromium);
                 break;
             case RootLayout::GnomeWebFolder:
                 discovery.FileInRoot(root.path, kGnomeWebDatabase, StoreFamily::GnomeWeb);
                 break;
             case RootLayout::GnomeWebAppFolders: discovery.GnomeWebAppFolders(root.path); break;
-            case RootLayout::FalkonProfileFolders: discovery.FalkonProfileFolders(root.path); break;
+            case RootLayout::FalkonProfileFolders:
+                discovery.FileInEachSubfolder(JoinPath(root.path, "profiles"), kFalkonDatabase, StoreFamily::Falkon);
+                break;
             case RootLayout::QutebrowserFolder:
                 discovery.FileInRoot(root.path, kQutebrowserDatabase, StoreFamily::Qutebrowser);
                 break;
             case RootLayout::KonquerorFolder:
                 discovery.FileInRoot(root.path, kKonquerorHistory, StoreFamily::Konqueror);
+                break;
+            case RootLayout::LuakitFolder: discovery.FileInRoot(root.path, kLuakitDatabase, StoreFamily::Luakit); break;
+            case RootLayout::AngelfishFolder:
+                discovery.FileInRoot(root.path, kAngelfishDatabase, StoreFamily::Angelfish);
+                break;
+            case RootLayout::ElinksFolder: discovery.FileInRoot(root.path, kElinksHistory, StoreFamily::Elinks); break;
+            case RootLayout::NetsurfFolder:
+                discovery.FileInRoot(root.path, kNetsurfHistory, StoreFamily::Netsurf);
+                break;
+            case RootLayout::MorphFolder: discovery.FileInRoot(root.path, kMorphDatabase, StoreFamily::Morph); break;
+            case RootLayout::OtterProfileFolders:
+                discovery.FileInRoot(root.path, kOtterHistory, StoreFamily::Otter);
+                discovery.FileInEachSubfolder(JoinPath(root.path, "profiles"), kOtterHistory, StoreFamily::Otter);
                 break;
         }
     }

@@ -97,6 +97,27 @@ constexpr TableColumns kFalkonTables[] = {{"history", kFalkonColumns}};
 constexpr std::string_view kQutebrowserColumns[] = {"url", "title", "atime", "redirect"};
 constexpr TableColumns kQutebrowserTables[] = {{"History", kQutebrowserColumns}};
 
+// luakit: one row per URI, and its history page lists every row by
+// last_visit, newest first. luakit writes a time into every row it makes.
+// Seconds since 1970.
+constexpr std::string_view kLuakitColumns[] = {"id", "uri", "title", "last_visit"};
+constexpr TableColumns kLuakitTables[] = {{"history", kLuakitColumns}};
+
+// Angelfish: one row per URL (a visit replaces the row), and its History
+// sheet lists the rows newest first (its limit of 1000 rows is one of the
+// sheet's, not of the history). Angelfish writes a time into every row it
+// makes. The table has no id: the rowid orders rows of one time. Seconds
+// since 1970.
+constexpr std::string_view kAngelfishColumns[] = {"url", "title", "lastVisited"};
+constexpr TableColumns kAngelfishTables[] = {{"history", kAngelfishColumns}};
+
+// Morph Browser: one row per URL, and its history view lists every row by
+// lastVisit, newest first (history_hidden is the New Tab page's list of
+// sites taken off its top sites, not a part of the history view). The table
+// has no id: the rowid orders rows of one time. Seconds since 1970.
+constexpr std::string_view kMorphColumns[] = {"url", "title", "lastVisit"};
+constexpr TableColumns kMorphTables[] = {{"history", kMorphColumns}};
+
 // Every schema, a family's together and its newest first: a store is read
 // by the first of its family's whose tables and columns it all has.
 constexpr StoreSchema kSchemas[] = {
@@ -185,6 +206,38 @@ constexpr StoreSchema kSchemas[] = {
                  " row_number() OVER (PARTITION BY url ORDER BY atime DESC, rowid DESC) AS newest"
                  " FROM History WHERE redirect = 0 AND url NOT LIKE 'qute://%')"
                  " WHERE newest = 1 ORDER BY atime, id",
+        .unitMicros = kMicrosPerSecond,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Luakit,
+        .tables = kLuakitTables,
+        .query = "SELECT id, uri, title, last_visit FROM history WHERE last_visit IS NOT NULL ORDER BY last_visit, id",
+        .unorderedQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL",
+        .shareQuery = "SELECT id, uri, title, last_visit, rowid FROM history WHERE last_visit IS NOT NULL"
+                      " AND (rowid % ?2 + ?2) % ?2 = ?1",
+        .unitMicros = kMicrosPerSecond,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Morph,
+        .tables = kMorphTables,
+        .query =
+            "SELECT rowid, url, title, lastVisit FROM history WHERE lastVisit IS NOT NULL ORDER BY lastVisit, rowid",
+        .unorderedQuery = "SELECT rowid, url, title, lastVisit, rowid FROM history WHERE lastVisit IS NOT NULL",
+        .shareQuery = "SELECT rowid, url, title, lastVisit, rowid FROM history WHERE lastVisit IS NOT NULL"
+                      " AND (rowid % ?2 + ?2) % ?2 = ?1",
+        .unitMicros = kMicrosPerSecond,
+        .epochMicros = kMicrosFrom1601To1970,
+    },
+    {
+        .family = StoreFamily::Angelfish,
+        .tables = kAngelfishTables,
+        .query = "SELECT rowid, url, title, lastVisited FROM history WHERE lastVisited IS NOT NULL"
+                 " ORDER BY lastVisited, rowid",
+        .unorderedQuery = "SELECT rowid, url, title, lastVisited, rowid FROM history WHERE lastVisited IS NOT NULL",
+        .shareQuery = "SELECT rowid, url, title, lastVisited, rowid FROM history WHERE lastVisited IS NOT NULL"
+                      " AND (rowid % ?2 + ?2) % ?2 = ?1",
         .unitMicros = kMicrosPerSecond,
         .epochMicros = kMicrosFrom1601To1970,
     },

@@ -19,8 +19,9 @@
 namespace {
 
 constexpr urlhistory::StoreFamily kFamilies[] = {
-    urlhistory::StoreFamily::Firefox, urlhistory::StoreFamily::Chromium,    urlhistory::StoreFamily::GnomeWeb,
-    urlhistory::StoreFamily::Falkon,  urlhistory::StoreFamily::Qutebrowser,
+    urlhistory::StoreFamily::Firefox,   urlhistory::StoreFamily::Chromium,    urlhistory::StoreFamily::GnomeWeb,
+    urlhistory::StoreFamily::Falkon,    urlhistory::StoreFamily::Qutebrowser, urlhistory::StoreFamily::Luakit,
+    urlhistory::StoreFamily::Angelfish, urlhistory::StoreFamily::Morph,
 };
 
 const char* const kSuffixes[] = {"", "-journal", "-wal", "-shm"};

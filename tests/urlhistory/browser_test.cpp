@@ -179,26 +179,13 @@ const char kReadRows[] =
     " return ' ' + encodeURIComponent(url) + ' ' + latest[url]; }).join('');"
     "})()";
 
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The rows of the page's answer, URL to microseconds since 1970.
 std::map<std::string, std::int64_t> Rows(const std::string& answer) {
     std::map<std::string, std::int64_t> rows;
     std::istringstream words(answer.substr(std::string("ready").size()));
     std::string url;
     std::int64_t micros = 0;
-    while (words >> url >> micros) rows[PercentDecoded(url)] = micros;
+    while (words >> url >> micros) rows[fixture::PercentDecoded(url)] = micros;
     return rows;
 }
 

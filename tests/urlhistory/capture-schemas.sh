@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Captures the history schemas of Debian's chromium, firefox-esr, falkon,
-# qutebrowser and epiphany-browser (GNOME Web) into schemas/ beside this
+# qutebrowser, epiphany-browser (GNOME Web) and luakit into schemas/ beside this
 # script, from databases the real browsers write after one visit of a page
 # served on 127.0.0.1. The tests' fixtures and the benchmark's generator
 # build their databases from these files. Run it again after a browser
@@ -113,6 +113,17 @@ await_row "$gnome_web_db" "urls WHERE url = '$url' AND last_visit_time > 0"
 xdotool search --sync --onlyvisible --pid "$gnome_web_pid" --class epiphany windowfocus --sync key ctrl+q
 wait "$gnome_web_pid"
 
+# luakit starts on about:blank with the tests' userconf.lua; ZQ quits it.
+mkdir -p "$XDG_CONFIG_HOME/luakit"
+cp "$here/luakit-offline-userconf.lua" "$XDG_CONFIG_HOME/luakit/userconf.lua"
+luakit "$url" >/dev/null 2>&1 &
+luakit_pid=$!
+pids+=("$luakit_pid")
+luakit_db="$XDG_DATA_HOME/luakit/history.db"
+await_row "$luakit_db" "history WHERE uri = '$url' AND title IS NOT NULL"
+xdotool search --sync --onlyvisible --pid "$luakit_pid" --class luakit windowfocus --sync key Escape shift+z shift+q
+wait "$luakit_pid"
+
 # ---- The schema files ---------------------------------------------------------
 # The schema without SQLite's own tables, which SQLite creates by itself.
 dump() {
@@ -157,4 +168,9 @@ qutebrowser_db="$XDG_DATA_HOME/qutebrowser/history.sqlite"
   for p in page_size user_version journal_mode; do pragma "$gnome_web_db" "$p"; done
   dump "$gnome_web_db"
 } >"$here/schemas/gnome-web-history.sql"
-echo "wrote chromium-history.sql, firefox-places.sql, falkon-browsedata.sql, qutebrowser-history.sql and gnome-web-history.sql in $here/schemas"
+{
+  header "luakit history.db" luakit
+  pragma "$luakit_db" page_size
+  dump "$luakit_db"
+} >"$here/schemas/luakit-history.sql"
+echo "wrote chromium-history.sql, firefox-places.sql, falkon-browsedata.sql, qutebrowser-history.sql, gnome-web-history.sql and luakit-history.sql in $here/schemas"

@@ -94,9 +94,27 @@ RowInsert InsertOf(Browser browser) {
         case Browser::Qutebrowser:
             return {"INSERT INTO History (url, title, redirect, atime) VALUES (?2, coalesce(?3, ''), ?4, ?5)",
                     [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
-        case Browser::Konqueror: break;
+        case Browser::Luakit:
+            return {"INSERT INTO history (id, uri, title, visits, last_visit) VALUES (?1, ?2, ?3, ?6, ?5)",
+                    [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
+        case Browser::Angelfish:
+            // No id column: the rowid is the row's id.
+            return {"INSERT INTO history (rowid, url, title, icon, lastVisited) VALUES (?1, ?2, ?3, '', ?5)",
+                    [](const Row& r) { return *r.lastVisit / 1'000'000; }, true};
+        case Browser::Morph:
+            // No id column: the rowid is the row's id. A hidden row is also
+            // one of the sites taken off the New Tab page.
+            return {
+                "INSERT INTO history (rowid, url, domain, title, icon, visits, lastVisit)"
+                " VALUES (?1, ?2, '', ?3, '', ?6, ?5)",
+                [](const Row& r) { return *r.lastVisit / 1'000'000; }, true,
+                "INSERT INTO history_hidden (url) SELECT ?2 WHERE ?4 = 1"};
+        case Browser::Konqueror:
+        case Browser::Elinks:
+        case Browser::Netsurf:
+        case Browser::Otter: break;
     }
-    throw std::logic_error("Konqueror's history is no database");
+    throw std::logic_error("this browser's history is no database");
 }
 
 // One statement of how for every row.
@@ -195,7 +213,13 @@ std::string SchemaSql(Browser browser) {
         case Browser::GnomeWeb: file = "/gnome-web-history.sql"; break;
         case Browser::Falkon: file = "/falkon-browsedata.sql"; break;
         case Browser::Qutebrowser: file = "/qutebrowser-history.sql"; break;
-        case Browser::Konqueror: throw std::logic_error("Konqueror's history is no database");
+        case Browser::Luakit: file = "/luakit-history.sql"; break;
+        case Browser::Angelfish: file = "/angelfish-history.sql"; break;
+        case Browser::Morph: file = "/morph-history.sql"; break;
+        case Browser::Konqueror:
+        case Browser::Elinks:
+        case Browser::Netsurf:
+        case Browser::Otter: throw std::logic_error("this browser's history is no database");
     }
     return ReadFile(std::string(URLHISTORY_SCHEMA_DIR) + file);
 }
@@ -203,6 +227,40 @@ std::string SchemaSql(Browser browser) {
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows) {
     if (browser == Browser::Konqueror) {
         WriteFile(path, KonquerorHistoryBytes(rows));
+        return;
+    }
+    if (browser == Browser::Netsurf) {
+        std::string file = "107\n";
+        for (const Row& row : rows) {
+            const std::size_t hostStart = row.url.find("://") + 3;
+            const std::size_t pathStart = row.url.find('/', hostStart);
+            const std::string seconds = row.lastVisit ? std::to_string(*row.lastVisit / 1'000'000) : "0";
+            file += row.url.substr(hostStart, pathStart - hostStart) + " 0 0\n1\n" + row.url.substr(0, hostStart - 3) +
+                    "\n\n" + row.url.substr(pathStart) + "\n" + (row.lastVisit ? "1" : "0") + "\n" + seconds +
+                    "\n1\n\n" + row.title.value_or("") + "\n";
+        }
+        WriteFile(path, file);
+        return;
+    }
+    if (browser == Browser::Otter) {
+        std::string visits;
+        for (const Row& row : rows) {
+            const std::time_t seconds = static_cast<std::time_t>(*row.lastVisit / 1'000'000);
+            std::tm utc{};
+            gmtime_r(&seconds, &utc);
+            char time[32] = {};
+            std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
+            visits += std::string(visits.empty() ? "" : ",\n") + "{\"title\": \"" + row.title.value_or("") +
+                      "\", \"url\": \"" + row.url + "\", \"time\": \"" + time + "\"}";
+        }
+        WriteFile(path, "[\n" + visits + "\n]\n");
+        return;
+    }
+    if (browser == Browser::Elinks) {
+        std::string lines;
+        for (const Row& row : rows)
+            lines += row.title.value_or("") + "\t" + row.url + "\t" + std::to_string(*row.lastVisit / 1'000'000) + "\n";
+        WriteFile(path, lines);
         return;
     }
     MakeDirs(path.substr(0, path.rfind('/')));

@@ -40,13 +40,27 @@ inline constexpr UnixMicros kSecond = 1'000'000;
 
 // Firefox3: a places.sqlite of Firefox 3.0 (places schema 6), whose places
 // keep no last visit: a visited row has one visit, a link, at its time.
-enum class Browser { Firefox, Firefox3, Chromium, GnomeWeb, Falkon, Qutebrowser, Konqueror };
+enum class Browser {
+    Firefox,
+    Firefox3,
+    Chromium,
+    GnomeWeb,
+    Falkon,
+    Qutebrowser,
+    Konqueror,
+    Luakit,
+    Angelfish,
+    Elinks,
+    Netsurf,
+    Morph,
+    Otter
+};
 
 // One row of a history table (for qutebrowser one visit, for Konqueror one
-// entry). A missing visit is NULL in Firefox's last_visit_date, 0 in
-// Chromium's and GNOME Web's last_visit_time (never visited), an invalid
-// date in Konqueror's. hidden is qutebrowser's redirect flag, and for
-// Chromium both urls.hidden and the kind of the row's one visit: a visited
+// entry). A missing visit is NULL in Firefox's last_visit_date, luakit's
+// last_visit and Angelfish's lastVisited (neither browser writes one), 0 in Chromium's and GNOME Web's
+// last_visit_time (never visited), an invalid date in Konqueror's. hidden
+// is qutebrowser's redirect flag, and for Chromium both urls.hidden and the kind of the row's one visit: a visited
 // Chromium row has one visit at its time, a link that ends its redirect
 // chain, or for a hidden row the source of a redirect, which its history
 // page does not list.
@@ -61,7 +75,10 @@ struct Row {
 // Creates the database at path (and its folders) with the browser's schema
 // and the rows. Firefox's is in WAL mode, fully checkpointed when this returns.
 // For Konqueror, the history file as Konqueror writes it, with the times in
-// the local time of TZ.
+// the local time of TZ; for ELinks, its globhist, a line per row in the
+// rows' order, with whole seconds; for NetSurf, its URL file (version 107),
+// a host's block per row, with one visit (none for a row without one); for
+// Otter Browser, its browsingHistory.json, a visit per row, in UTC.
 void WriteStore(Browser browser, const std::string& path, const std::vector<Row>& rows);
 // The bytes of a Konqueror history file holding the rows.
 std::string KonquerorHistoryBytes(const std::vector<Row>& rows);

@@ -58,6 +58,10 @@ using TitleRule = std::function<std::optional<std::u16string>(const std::string&
 // of the pages' last visits, a redirect's source just before its target.
 std::vector<ExpectedRecord> RecordsOfTheVisits(const TitleRule& rule);
 
+// Text a page handed over percent-encoded (encodeURIComponent), as its
+// UTF-8 bytes.
+std::string PercentDecoded(const std::string& text);
+
 // ---- Time -----------------------------------------------------------------
 
 // The FILETIME ticks of the present moment.

@@ -119,6 +119,9 @@ constexpr Case kCases[] = {
     {"GnomeWeb", Browser::GnomeWeb, StoreFamily::GnomeWeb, ""},
     {"Falkon", Browser::Falkon, StoreFamily::Falkon, ""},
     {"Qutebrowser", Browser::Qutebrowser, StoreFamily::Qutebrowser, ""},
+    {"Luakit", Browser::Luakit, StoreFamily::Luakit, ""},
+    {"Angelfish", Browser::Angelfish, StoreFamily::Angelfish, ""},
+    {"Morph", Browser::Morph, StoreFamily::Morph, ""},
 };
 
 class UrlhistoryRecordQuery : public testing::TestWithParam<Case> {};

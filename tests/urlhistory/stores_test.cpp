@@ -291,6 +291,138 @@ const std::vector<Scenario> kScenarios = {
         },
     },
     {
+        // One row per URI, in whole seconds, every row listed: one without a
+        // title (luakit stores NULL until the page names one) has none; rows
+        // of the same second follow their ids.
+        "LuakitRows",
+        {},
+        {},
+        {{".local/share/luakit/history.db",
+          Browser::Luakit,
+          {
+              {1, "https://luakit.example/", "Luakit", kT + 2 * kSecond},
+              {2, "https://untitled.example/", std::nullopt, kT + 1 * kSecond},
+              {3, "https://same-second.example/b", "B", kT + 3 * kSecond},
+              {4, "https://same-second.example/a", "A", kT + 3 * kSecond},
+          }}},
+        {},
+        {
+            {u"https://untitled.example/", u"", kT + 1 * kSecond},
+            {u"https://luakit.example/", u"Luakit", kT + 2 * kSecond},
+            {u"https://same-second.example/b", u"B", kT + 3 * kSecond},
+            {u"https://same-second.example/a", u"A", kT + 3 * kSecond},
+        },
+    },
+    {
+        // One row per URL, in whole seconds, every row listed, rows of the
+        // same second in rowid order (the table has no id).
+        "AngelfishRows",
+        {},
+        {},
+        {{".local/share/KDE/angelfish/angelfish.sqlite",
+          Browser::Angelfish,
+          {
+              {7, "https://angelfish.example/", "Angelfish", kT + 2 * kSecond},
+              {3, "https://untitled.example/", std::nullopt, kT + 1 * kSecond},
+              {9, "https://same-second.example/b", "B", kT + 3 * kSecond},
+              {8, "https://same-second.example/a", "A", kT + 3 * kSecond},
+          }}},
+        {},
+        {
+            {u"https://untitled.example/", u"", kT + 1 * kSecond},
+            {u"https://angelfish.example/", u"Angelfish", kT + 2 * kSecond},
+            {u"https://same-second.example/a", u"A", kT + 3 * kSecond},
+            {u"https://same-second.example/b", u"B", kT + 3 * kSecond},
+        },
+    },
+    {
+        // One row per URL, whole seconds, rows of one second in rowid order;
+        // a site taken off the New Tab page (history_hidden) is still in the
+        // history view.
+        "MorphRows",
+        {},
+        {},
+        {{".local/share/morph-browser/history.sqlite",
+          Browser::Morph,
+          {
+              {2, "https://morph.example/", "Morph", kT + 2 * kSecond},
+              {5, "https://taken-off-new-tab.example/", "Hidden", kT + 1 * kSecond, 1},
+              {9, "https://same-second.example/b", "B", kT + 3 * kSecond},
+              {4, "https://same-second.example/a", "A", kT + 3 * kSecond},
+          }}},
+        {},
+        {
+            {u"https://taken-off-new-tab.example/", u"Hidden", kT + 1 * kSecond},
+            {u"https://morph.example/", u"Morph", kT + 2 * kSecond},
+            {u"https://same-second.example/a", u"A", kT + 3 * kSecond},
+            {u"https://same-second.example/b", u"B", kT + 3 * kSecond},
+        },
+    },
+    {
+        // The default profile and the named ones; one visit each here.
+        "OtterEveryProfile",
+        {},
+        {},
+        {
+            {".config/otter/browsingHistory.json",
+             Browser::Otter,
+             {{0, "https://otter.example/", "Otter", kT + 1 * kSecond}}},
+            {".config/otter/profiles/work/browsingHistory.json",
+             Browser::Otter,
+             {{0, "https://work.example/", "", kT + 2 * kSecond}}},
+        },
+        {},
+        {
+            {u"https://otter.example/", u"Otter", kT + 1 * kSecond},
+            {u"https://work.example/", u"", kT + 2 * kSecond},
+        },
+    },
+    {
+        // Every folder of ELinks: $ELINKS_CONFDIR's, ~/.elinks (up to 0.16)
+        // and $XDG_CONFIG_HOME/elinks (0.17 on); a relative ELINKS_CONFDIR
+        // counts as unset. Whole seconds; an entry without a title has none.
+        "ElinksEveryFolder",
+        {{"ELINKS_CONFDIR", "elinks-here"}},
+        {},
+        {
+            {"elinks-here/globhist", Browser::Elinks, {{0, "https://confdir.example/", "Confdir", kT + 3 * kSecond}}},
+            {".elinks/globhist", Browser::Elinks, {{0, "https://old.example/", std::nullopt, kT + 1 * kSecond}}},
+            {".config/elinks/globhist", Browser::Elinks, {{0, "https://new.example/", "New", kT + 2 * kSecond}}},
+        },
+        {},
+        {
+            {u"https://old.example/", u"", kT + 1 * kSecond},
+            {u"https://new.example/", u"New", kT + 2 * kSecond},
+            {u"https://confdir.example/", u"Confdir", kT + 3 * kSecond},
+        },
+    },
+    {
+        // Both of NetSurf's folders; whole seconds; a row without a title
+        // has none, and one never visited is no record.
+        "NetsurfEveryFolder",
+        {},
+        {},
+        {
+            {".netsurf/URLs",
+             Browser::Netsurf,
+             {{0, "https://old.example/a", "", kT + 1 * kSecond}, {0, "https://none.example/", "Never", std::nullopt}}},
+            {".config/netsurf/URLs", Browser::Netsurf, {{0, "http://new.example/", "New", kT + 2 * kSecond}}},
+        },
+        {},
+        {
+            {u"https://old.example/a", u"", kT + 1 * kSecond},
+            {u"http://new.example/", u"New", kT + 2 * kSecond},
+        },
+    },
+    {
+        "ElinksRelativeConfdirIsUnset",
+        {{"ELINKS_CONFDIR", "elinks-here", true}},
+        {},
+        {{".elinks/globhist", Browser::Elinks, {{0, "https://old.example/", "Old", kT}}}},
+        {},
+        {{u"https://old.example/", u"Old", kT}},
+    },
+    {
         // All at the same time, so that only the folder order decides: the
         // top folder of Opera before 102, then its profile folders, then its
         // extra profiles by their names (a file there is no profile).
@@ -542,6 +674,16 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
         {".var/app/org.qutebrowser.qutebrowser/data/qutebrowser", Browser::Qutebrowser, ""},
         {".local/share/konqueror", Browser::Konqueror, ""},
         {".var/app/org.kde.konqueror/data/konqueror", Browser::Konqueror, ""},
+        {".local/share/luakit", Browser::Luakit, ""},
+        {".local/share/KDE/angelfish", Browser::Angelfish, ""},
+        {".var/app/org.kde.angelfish/data/KDE/angelfish", Browser::Angelfish, ""},
+        {"elinks-confdir", Browser::Elinks, ""},  // $ELINKS_CONFDIR, set below
+        {".elinks", Browser::Elinks, ""},
+        {".config/elinks", Browser::Elinks, ""},
+        {".netsurf", Browser::Netsurf, ""},
+        {".config/netsurf", Browser::Netsurf, ""},
+        {".local/share/morph-browser", Browser::Morph, ""},
+        {".config/otter", Browser::Otter, ""},
     };
     ASSERT_EQ(roots.size(), urlhistory::KnownStoreRoots().size()) << "a root of the service is missing here";
 
@@ -554,10 +696,17 @@ TEST(UrlhistoryStoreRoots, EveryKnownRootIsRead) {
             case Browser::Falkon: return "/browsedata.db";
             case Browser::Qutebrowser: return "/history.sqlite";
             case Browser::Konqueror: return "/konq_history";
+            case Browser::Luakit: return "/history.db";
+            case Browser::Angelfish: return "/angelfish.sqlite";
+            case Browser::Elinks: return "/globhist";
+            case Browser::Netsurf: return "/URLs";
+            case Browser::Morph: return "/history.sqlite";
+            case Browser::Otter: return "/browsingHistory.json";
         }
         return "";
     };
     fixture::ScratchHome scratch;
+    scratch.SetEnv("ELINKS_CONFDIR", scratch.InHome("elinks-confdir"));
     std::vector<Record> expected;
     for (std::size_t i = 0; i < roots.size(); ++i) {
         const Root& root = roots[i];
