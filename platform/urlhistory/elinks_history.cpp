@@ -1,7 +1,6 @@
 #include "elinks_history.h"
 
 #include "c_text.h"
-#include "posix_file.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -79,14 +78,12 @@ std::vector<MemoryRecord> ParseElinksHistory(std::string_view bytes) {
 }
 
 std::unique_ptr<StoreCursor> OpenElinksHistory(const std::string& path, OpenOutcome& outcome, std::string& error) {
-    std::string bytes;
-    if (std::string readError = ReadSmallFile(path, kMaxFileBytes, bytes); !readError.empty()) {
-        outcome = OpenOutcome::Rejected;
-        error = std::move(readError);
-        return nullptr;
-    }
-    outcome = OpenOutcome::Opened;
-    return std::make_unique<MemoryStoreCursor>(ParseElinksHistory(bytes));
+    // Every file is some history to ELinks: its lines that are no entry are passed over.
+    const auto parse = [](std::string_view bytes, std::vector<MemoryRecord>& records, std::string&) {
+        records = ParseElinksHistory(bytes);
+        return true;
+    };
+    return OpenHistoryFile(path, kMaxFileBytes, parse, outcome, error);
 }
 
 }  // namespace urlhistory

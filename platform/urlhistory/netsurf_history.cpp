@@ -1,7 +1,6 @@
 #include "netsurf_history.h"
 
 #include "c_text.h"
-#include "posix_file.h"
 
 #include <cstdint>
 #include <map>
@@ -198,19 +197,7 @@ bool ParseNetsurfHistory(std::string_view bytes, std::vector<MemoryRecord>& entr
 }
 
 std::unique_ptr<StoreCursor> OpenNetsurfHistory(const std::string& path, OpenOutcome& outcome, std::string& error) {
-    std::string bytes;
-    if (std::string readError = ReadSmallFile(path, kMaxFileBytes, bytes); !readError.empty()) {
-        outcome = OpenOutcome::Rejected;
-        error = std::move(readError);
-        return nullptr;
-    }
-    std::vector<MemoryRecord> entries;
-    if (!ParseNetsurfHistory(bytes, entries, error)) {
-        outcome = OpenOutcome::Rejected;
-        return nullptr;
-    }
-    outcome = OpenOutcome::Opened;
-    return std::make_unique<MemoryStoreCursor>(std::move(entries));
+    return OpenHistoryFile(path, kMaxFileBytes, &ParseNetsurfHistory, outcome, error);
 }
 
 }  // namespace urlhistory

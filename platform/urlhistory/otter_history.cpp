@@ -1,7 +1,5 @@
 #include "otter_history.h"
 
-#include "posix_file.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
@@ -65,19 +63,7 @@ bool ParseOtterHistory(std::string_view bytes, std::vector<MemoryRecord>& entrie
 }
 
 std::unique_ptr<StoreCursor> OpenOtterHistory(const std::string& path, OpenOutcome& outcome, std::string& error) {
-    std::string bytes;
-    if (std::string readError = ReadSmallFile(path, kMaxFileBytes, bytes); !readError.empty()) {
-        outcome = OpenOutcome::Rejected;
-        error = std::move(readError);
-        return nullptr;
-    }
-    std::vector<MemoryRecord> entries;
-    if (!ParseOtterHistory(bytes, entries, error)) {
-        outcome = OpenOutcome::Rejected;
-        return nullptr;
-    }
-    outcome = OpenOutcome::Opened;
-    return std::make_unique<MemoryStoreCursor>(std::move(entries));
+    return OpenHistoryFile(path, kMaxFileBytes, &ParseOtterHistory, outcome, error);
 }
 
 }  // namespace urlhistory
