@@ -130,7 +130,15 @@ def check_keys(pyatspi, display, table):
 
 
 def tooltip(pyatspi, app):
-    return next((app[i] for i in range(app.childCount) if app[i].getRole() == pyatspi.ROLE_TOOL_TIP), None)
+    """The application's tool tip window, or None. A tool tip that closes
+    while its siblings are read shrinks the list under the loop; the list
+    is then read again."""
+    while True:
+        try:
+            return next((child for child in (app[i] for i in range(app.childCount))
+                         if child is not None and child.getRole() == pyatspi.ROLE_TOOL_TIP), None)
+        except IndexError:
+            continue
 
 
 def check_tooltip(pyatspi, display, app, table):
