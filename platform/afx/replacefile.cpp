@@ -231,22 +231,33 @@ BOOL CReplaceFile::Open(LPCTSTR lpszFileName, UINT /*nOpenFlags*/, CFileExceptio
 }
 
 BOOL CReplaceFile::OpenNew(const std::string& folder, mode_t mode, int targetFd, CFileException* pError) {
-    const std::string path = static_cast<LPCTSTR>(m_strTarget);
-    const std::string name = path.substr(path.rfind('/') + 1);
-    std::string temporary = Join(folder, "." + name + ".XXXXXX");
+    // The new file's name is made in the buffer that keeps it, so that
+    // nothing needs memory once the file exists.
+    int length = 0;
+    try {
+        const std::string path = static_cast<LPCTSTR>(m_strTarget);
+        const std::string pattern = Join(folder, "." + path.substr(path.rfind('/') + 1) + ".XXXXXX");
+        length = static_cast<int>(pattern.size());
+        m_strTemporary = pattern.c_str();
+    } catch (...) {
+        if (targetFd >= 0) ::close(targetFd);
+        throw;
+    }
+    char* temporary = m_strTemporary.GetBuffer(length);
     int fd = -1;
     {
         const base::SignalsHeldBack heldBack;  // until the new file is registered
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd >= 0) m_removedOnSignal = base::RemovedOnSignal(temporary.c_str(), base::RemovedOnSignal::Kind::File);
+        fd = ::mkostemp(temporary, O_CLOEXEC);
+        if (fd >= 0) m_removedOnSignal = base::RemovedOnSignal(temporary, base::RemovedOnSignal::Kind::File);
     }
+    const int openError = errno;
+    m_strTemporary.ReleaseBuffer(length);
     if (fd < 0) {
-        const int error = errno;
-        if (targetFd >= 0 && (error == EACCES || error == EPERM)) return OpenInPlace(targetFd);
+        m_strTemporary.Empty();
+        if (targetFd >= 0 && (openError == EACCES || openError == EPERM)) return OpenInPlace(targetFd);
         if (targetFd >= 0) ::close(targetFd);
-        return Fail(pError, error, m_strTarget);
+        return Fail(pError, openError, m_strTarget);
     }
-    m_strTemporary = temporary.c_str();
     ::fchmod(fd, mode);
     // The new file takes the target's ACL, which its mode alone would drop
     // (the group bits are the ACL's mask); where it cannot, the target is

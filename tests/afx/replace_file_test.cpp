@@ -1,4 +1,5 @@
 #include "afxreplacefile.h"
+#include "allocation_faults.h"
 #include "paused_child.h"
 #include "scratch.h"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -178,6 +180,61 @@ TEST_F(AfxReplaceFile, ALargeSaveArrivesWholeAndInOrder) {
         file.Close();
     }
     EXPECT_TRUE(Content() == expected) << "a different file of " << Content().size() << " bytes";
+}
+
+// A large save runs out of room after many of its buffers were written: the
+// failure is the system's, it surfaces from a Write or from Close, and the
+// old file stays. Every allocation of such a save failing in turn fails it
+// cleanly, with no new file left beside the old one, or it arrives whole.
+TEST_F(AfxReplaceFile, ALargeSaveThatRunsOutOfRoomPartWayLeavesTheOldFile) {
+    const std::string line = std::string(997, 'n') + "\r\n";
+    const auto save = [&](std::size_t lines) -> CFileException* {
+        CReplaceFile file;
+        if (!file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite)) return nullptr;
+        try {
+            for (std::size_t i = 0; i < lines; ++i) file.Write(line.data(), static_cast<UINT>(line.size()));
+            file.Close();
+        } catch (CFileException* e) {
+            file.Abort();
+            return e;
+        }
+        return nullptr;
+    };
+    WriteTarget("old");
+    CFileException* error = nullptr;
+    {
+        const fixture::FileSizeLimit limit(3 * 1024 * 1024);
+        error = save(8 * 1024);
+    }
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->m_lOsError, EFBIG);
+    EXPECT_EQ(FailureText(error), "There is no room to write " + m_target + ": " + std::strerror(EFBIG) + ".");
+    EXPECT_EQ(Content(), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
+
+    const std::size_t lines = 3 * 1024;
+    const std::size_t points = allocation_faults::ForEachAllocationFailure([&](allocation_faults::FailingRun& run) {
+        WriteTarget("old");
+        bool outOfMemory = false;
+        run.Run([&] {
+            try {
+                if (CFileException* e = save(lines)) {
+                    ADD_FAILURE() << "the save failed: " << FailureText(e);
+                }
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        });
+        SCOPED_TRACE("allocation " + std::to_string(run.Point()) + " failing");
+        const std::string content = Content();
+        if (outOfMemory) {
+            EXPECT_EQ(content, "old");
+        } else {
+            EXPECT_EQ(content.size(), lines * line.size());
+        }
+        EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
+    });
+    EXPECT_GT(points, 0u);
 }
 
 TEST_F(AfxReplaceFile, AbortAndDestructionLeaveTheTargetAsItWas) {
