@@ -165,23 +165,32 @@ TEST(AfxStringBlocks, BlocksUpToTheLargestCarvedSizeAreCarvedOneAfterTheOther) {
 
 // A thread's chunks go back to the system once their strings are gone and
 // the thread carves from them no more: those it moved on from, and its last
-// one when it ends, whether its strings go before it ends or after, on
-// another thread. One chunk is kept for the next thread. Round after round,
-// nothing more stays mapped.
+// one when it ends, whether its strings go before it ends, on it or on
+// another thread while it still carves, or after it ended. One chunk is kept
+// for the next thread. Round after round, nothing more stays mapped.
 TEST(AfxStringBlocks, ChunksEmptiedGoBackToTheSystem) {
+    enum class Freed { ByTheMaker, ElsewhereWhileTheMakerRuns, AfterTheMakerEnds };
     const std::size_t before = afx::MappedStringChunks();
-    for (const bool freedAfterTheThreadEnds : {false, true, false, true}) {
-        SCOPED_TRACE(freedAfterTheThreadEnds ? "freed after the thread ends" : "freed by the thread itself");
+    for (const Freed freed : {Freed::ByTheMaker, Freed::ElsewhereWhileTheMakerRuns, Freed::AfterTheMakerEnds,
+                              Freed::ByTheMaker, Freed::ElsewhereWhileTheMakerRuns}) {
+        SCOPED_TRACE(static_cast<int>(freed));
         std::vector<std::optional<CString>> strings(kStrings);
         std::size_t mappedWhileMade = 0;
+        const auto freeAll = [&] {
+            for (std::optional<CString>& string : strings) string.reset();
+        };
         std::thread maker([&] {
             for (std::size_t i = 0; i < kStrings; ++i) strings[i].emplace(TextOf(i).c_str());
             mappedWhileMade = afx::MappedStringChunks();
-            if (!freedAfterTheThreadEnds)
-                for (std::optional<CString>& string : strings) string.reset();
+            if (freed == Freed::ByTheMaker) freeAll();
+            if (freed == Freed::ElsewhereWhileTheMakerRuns) {
+                std::thread(freeAll).join();       // its current chunk among them
+                CString after(TextOf(0).c_str());  // carved on, then the thread ends
+                EXPECT_EQ(after.View(), TextOf(0));
+            }
         });
         maker.join();
-        for (std::optional<CString>& string : strings) string.reset();
+        freeAll();
         if (before == 0 && mappedWhileMade == 0) GTEST_SKIP() << "every buffer comes from malloc in this build";
         EXPECT_GE(mappedWhileMade, before + 3) << "the strings fill several chunks";
         EXPECT_LE(afx::MappedStringChunks(), before + 1);
