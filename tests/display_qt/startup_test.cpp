@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace display::qt::testing {
 namespace {
@@ -118,23 +120,53 @@ TEST_F(DisplayQtStartup, StartingQtDoesNotTakeTheEnvironmentsLocale) {
 }
 
 // Qt waits forever for a thread it could not start: where the limit on
-// processes leaves too few, the program says so in one line and exits.
+// processes, or a limit on memory that leaves no room for a thread's stack,
+// leaves too few, the program says so in one line and exits.
+std::size_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
 TEST_F(DisplayQtStartup, TooFewThreadsForQtPrintOneLineAndExitWithStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without Qt started
-    const auto run = [&] {
-        // The limit binds no superuser: the child runs as nobody.
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(100);
-        const rlimit noMoreThreads = {1, 1};  // this process is one already
-        if (setrlimit(RLIMIT_NPROC, &noMoreThreads) != 0) std::_Exit(101);
-        base::SetProgramName("probe-program");
-        WindowDesc desc;
-        desc.kind = WindowKind::TopLevel;
-        driver->CreateWindow(1, desc, nullptr);
-        std::_Exit(0);
+    struct Case {
+        const char* limit;
+        const char* reason;
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-                "^probe-program: cannot open a window: too few threads left to start one \\(the limit on "
-                "processes, ulimit -u, is reached\\)\n$");
+    const Case cases[] = {
+        {"processes", "the limit on processes, ulimit -u, is reached"},
+        {"memory", "the limit on processes, ulimit -u, or on memory, ulimit -v, is reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const auto run = [&] {
+            if (std::string_view(c.limit) == "processes") {
+                // The limit binds no superuser: the child runs as nobody.
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(100);
+                const rlimit noMoreThreads = {1, 1};  // this process is one already
+                if (setrlimit(RLIMIT_NPROC, &noMoreThreads) != 0) std::_Exit(101);
+            } else {
+                // Room for a few small allocations, none for a thread's stack.
+                const rlim_t room = AddressSpaceInUse() + 2 * 1024 * 1024;
+                const rlimit noRoomForAStack = {room, room};
+                if (setrlimit(RLIMIT_AS, &noRoomForAStack) != 0) std::_Exit(101);
+            }
+            base::SetProgramName("probe-program");
+            WindowDesc desc;
+            desc.kind = WindowKind::TopLevel;
+            driver->CreateWindow(1, desc, nullptr);
+            std::_Exit(0);
+        };
+        std::string reason = c.reason;
+        for (const char special : {'(', ')'})
+            for (std::size_t at = reason.find(special); at != std::string::npos; at = reason.find(special, at + 2))
+                reason.insert(at, 1, '\\');
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                    "^probe-program: cannot open a window: too few threads left to start one \\(" + reason + "\\)\n$");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,7 +173,15 @@ std::unique_ptr<QApplication> StartQt() {
 
     KeepDbusFromLaunchingABus();
     if (!ThreadsQtNeedsCanStart()) {
-        ExitWithoutWindow("too few threads left to start one (the limit on processes, ulimit -u, is reached)");
+        // A thread that cannot start says only that it could not (EAGAIN):
+        // the limit on processes, or, where the user set one, the limit on
+        // memory, which a thread's stack counts against.
+        rlimit memory = {};
+        const bool memoryLimited = getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY;
+        ExitWithoutWindow(memoryLimited ? "too few threads left to start one (the limit on processes, ulimit -u, "
+                                          "or on memory, ulimit -v, is reached)"
+                                        : "too few threads left to start one (the limit on processes, ulimit -u, "
+                                          "is reached)");
     }
 
     std::vector<HeldMessage> held;
