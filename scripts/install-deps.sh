@@ -23,6 +23,8 @@ test_packages=(
   libgtest-dev libxtst6
   # the sqlite3 shell, locales with other date formats
   sqlite3 locales-all
+  # a btrfs image on a loop device, on which the service's copies are clones
+  btrfs-progs
   # real browsers, whose own history files the history service reads, and
   # the terminal multiplexer the text-mode one runs in
   chromium firefox-esr epiphany-browser falkon qutebrowser konqueror luakit angelfish elinks netsurf-gtk tmux

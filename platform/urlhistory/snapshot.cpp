@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +14,14 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -143,12 +148,117 @@ std::string PrivateTempDir::NewSubfolder(std::string& error) {
     return path;
 }
 
+// ---- Removing a folder on a helper thread ----------------------------------
+
+namespace {
+
+// A folder let go: removed first, then its registration for the signals and
+// its lock end, so that a signal during the removal removes what is left.
+struct LetGoFolder {
+    std::string path;
+    base::RemovedOnSignal removedOnSignal;
+    int lock = -1;
+
+    void Remove() noexcept {
+        base::RemoveTree(path.c_str());
+        removedOnSignal.Reset();
+        if (lock >= 0) close(lock);
+    }
+};
+
+// The helpers of this process that are still removing. In static storage
+// and never destroyed: a helper may still be ending as the process exits. A
+// child made by fork has none of its parent's helpers.
+struct Helpers {
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
+    // The folders are removed by the thread that lets them go: the process is
+    // exiting, or its exit could not be made to wait for the helpers.
+    bool removeHere = false;
+};
+
+Helpers& TheHelpers() noexcept {
+    alignas(Helpers) static unsigned char storage[sizeof(Helpers)];
+    static Helpers* const helpers = [] {
+        auto* made = new (storage) Helpers;
+        const bool forkHandled = pthread_atfork([] { TheHelpers().lock.lock(); }, [] { TheHelpers().lock.unlock(); },
+                                                [] {
+                                                    TheHelpers().running = 0;
+                                                    TheHelpers().lock.unlock();
+                                                }) == 0;
+        const bool exitWaits = std::atexit([] {
+                                   {
+                                       const std::lock_guard held(TheHelpers().lock);
+                                       TheHelpers().removeHere = true;
+                                   }
+                                   FinishRemovals();
+                               }) == 0;
+        made->removeHere = !forkHandled || !exitWaits;
+        return made;
+    }();
+    return *helpers;
+}
+
+// A helper's thread. Everything it was given is freed before it counts as
+// done, so that once FinishRemovals returns, no memory of a removal is left.
+void* RunHelper(void* given) noexcept {
+    auto* folder = static_cast<LetGoFolder*>(given);
+    folder->Remove();
+    delete folder;
+    Helpers& helpers = TheHelpers();
+    const std::lock_guard held(helpers.lock);
+    --helpers.running;
+    helpers.done.notify_all();
+    return nullptr;
+}
+
+// Starts a helper that removes folder and takes it over; false when no thread
+// can start (the user's limit on processes).
+bool StartHelper(LetGoFolder* folder) noexcept {
+    pthread_attr_t detached;
+    if (pthread_attr_init(&detached) != 0) return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED) == 0 &&
+                         pthread_create(&thread, &detached, RunHelper, folder) == 0;
+    pthread_attr_destroy(&detached);
+    return started;
+}
+
+// Removes the folder on a helper thread, or on this one when no helper can
+// start or the process is exiting.
+void RemoveLetGoFolder(LetGoFolder folder) noexcept {
+    Helpers& helpers = TheHelpers();
+    std::unique_ptr<LetGoFolder> handedOver;
+    try {
+        handedOver = std::make_unique<LetGoFolder>(std::move(folder));
+    } catch (const std::bad_alloc&) {
+        folder.Remove();  // no memory to hand it over: removed here
+        return;
+    }
+    {
+        const std::lock_guard held(helpers.lock);
+        if (!helpers.removeHere && StartHelper(handedOver.get())) {
+            handedOver.release();
+            ++helpers.running;
+            return;
+        }
+    }
+    handedOver->Remove();
+}
+
+}  // namespace
+
+void FinishRemovals() {
+    Helpers& helpers = TheHelpers();
+    std::unique_lock held(helpers.lock);
+    helpers.done.wait(held, [&] { return helpers.running == 0; });
+}
+
 void PrivateTempDir::Remove() {
-    if (!m_path.empty()) RemoveTree(m_path);
-    m_path.clear();
-    m_removedOnSignal.Reset();
-    if (m_lock >= 0) close(m_lock);
-    m_lock = -1;
+    if (!m_path.empty())
+        RemoveLetGoFolder(
+            LetGoFolder{std::exchange(m_path, {}), std::move(m_removedOnSignal), std::exchange(m_lock, -1)});
 }
 
 void RemoveTree(const std::string& path) {

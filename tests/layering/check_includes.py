@@ -128,10 +128,10 @@ STD_HEADERS = CXX_HEADERS | {"c" + name for name in C_HEADERS} | {name + ".h" fo
 # The POSIX, Linux and C library headers the tree uses, and the compiler's
 # SSE2 intrinsics (emmintrin.h), which the platform's text scanners use.
 POSIX_HEADERS = set("""
-arpa/inet.h dirent.h dlfcn.h fcntl.h grp.h net/if.h netinet/in.h poll.h pwd.h sched.h spawn.h unistd.h
+arpa/inet.h dirent.h dlfcn.h fcntl.h grp.h net/if.h netinet/in.h poll.h pthread.h pwd.h sched.h spawn.h unistd.h
 sys/file.h sys/ioctl.h sys/mman.h sys/mount.h sys/resource.h sys/socket.h sys/stat.h sys/syscall.h
 sys/sysmacros.h sys/types.h sys/uio.h sys/un.h sys/wait.h sys/xattr.h
-linux/capability.h malloc.h emmintrin.h
+linux/capability.h linux/fiemap.h linux/fs.h malloc.h emmintrin.h
 """.split())
 
 KIND_NAMES = {

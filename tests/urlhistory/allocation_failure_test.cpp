@@ -188,8 +188,8 @@ protected:
                     reachedTheEnd = ReadToTheEnd(records, 1, delivered);
                     left = records->Release();
                 });
+                ExpectNoCopyLeft();  // first: the copies' removal gives back its memory as it ends
                 EXPECT_EQ(LiveBlocks(), blocks);
-                ExpectNoCopyLeft();
                 const std::vector<std::string> lines = stderrLines.Lines();
                 const std::vector<Record> got = Take(delivered.records);
                 EXPECT_EQ(taskMemory.Live(), 0);
@@ -225,7 +225,7 @@ protected:
     }
 
     // No copy of a store is left in the service's temporary folder.
-    void ExpectNoCopyLeft() const { EXPECT_EQ(fixture::EntriesOf(m_scratch.TempDir()), std::vector<std::string>{}); }
+    void ExpectNoCopyLeft() const { EXPECT_EQ(fixture::LeftInTempDir(m_scratch), std::vector<std::string>{}); }
 
     fixture::ScratchHome m_scratch;
     IUrlHistoryStg2* m_history = nullptr;
@@ -338,8 +338,8 @@ TEST_P(UrlhistorySqliteAllocationFailure, AStoreWhoseSqliteRunsOutOfMemoryIsDrop
             ReadToTheEnd(records, 1, delivered);
             EXPECT_EQ(records->Release(), 0u);
         });
+        EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
         EXPECT_EQ(LiveBlocks(), blocks);
-        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
         const std::vector<std::string> lines = stderrLines.Lines();
         const std::vector<Record> got = Take(delivered.records);
         EXPECT_EQ(taskMemory.Live(), 0);

@@ -5,6 +5,7 @@
 // the threads and removes the copies. The histories are larger than the few
 // blocks each thread may read ahead, so the threads do wait on the merge.
 #include "history_fixture.h"
+#include "snapshot.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -293,7 +294,7 @@ TEST_P(UrlhistoryManyStores, GiveEveryRecordOnceInOneOrder) {
     ASSERT_EQ(lines.size(), many.unreadableFiles.size()) << testing::PrintToString(lines);
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find(many.unreadableFiles[i] + ": "), std::string::npos) << lines[i];
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, UrlhistoryManyStores, testing::ValuesIn(kReadingPlans), fixture::CaseName());
@@ -353,7 +354,7 @@ TEST_P(UrlhistoryEarlyRelease, StopsTheThreadsAndRemovesTheCopies) {
             EXPECT_EQ(FirstDifference(records.Read(2, 1), Slice(expected, 0, 2)), "");
         }
         EXPECT_EQ(records.Release(), 0u);
-        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+        EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
     }
     EXPECT_EQ(stderrCapture.Lines(), std::vector<std::string>{});
 }
@@ -394,6 +395,8 @@ constexpr uid_t kUserOfNoProcess = 1'999'999'000;
         }
         lines = stderrCapture.Lines();
     }
+    // _exit skips the process's exit, which would wait for the copies' removal.
+    urlhistory::FinishRemovals();
     const bool lineOk =
         lines.size() == 1 && lines[0].find("skipped history file " + unreadable + ": ") != std::string::npos;
     std::fprintf(stderr, "first: %s\nagain: %s\nlines: %s\n", FirstDifference(first, expected).c_str(),
@@ -436,7 +439,7 @@ TEST(UrlhistoryManyStores, StoresForWhichNoThreadCanStartAreAllRead) {
             continue;
         }
         EXPECT_EXIT(ReadWithAThreadLimit(threads, expected, unreadable), testing::ExitedWithCode(0), "");
-        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+        EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
     }
 }
 
@@ -467,5 +470,5 @@ TEST(UrlhistoryManyStores, MoreStoresThanOpenFilesAllowAreAllRead) {
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_EQ(result.records, expected);
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }

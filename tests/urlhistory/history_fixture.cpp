@@ -1,5 +1,7 @@
 #include "history_fixture.h"
 
+#include "snapshot.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <QByteArray>
@@ -341,6 +343,11 @@ void CloseService(IUrlHistoryStg2* history) {
     CoUninitialize();
 }
 
+std::vector<std::string> LeftInTempDir(const ScratchHome& scratch) {
+    urlhistory::FinishRemovals();
+    return EntriesOf(scratch.TempDir());
+}
+
 Enumeration EnumerateHistory() {
     StderrCapture stderrCapture;
     Enumeration result;
@@ -380,6 +387,7 @@ Enumeration EnumerateHistory() {
         EXPECT_EQ(history->Release(), 0u);
     }
     CoUninitialize();
+    urlhistory::FinishRemovals();  // what follows sees the copies removed, as after the process's exit
     result.stderrLines = stderrCapture.Lines();
     return result;
 }

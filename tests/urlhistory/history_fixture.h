@@ -119,8 +119,13 @@ struct Enumeration {
     std::vector<std::string> stderrLines;  // what the service wrote to stderr meanwhile
 };
 
+// What the service left in the scratch home's TMPDIR once the folders it
+// let go are removed (their helpers done, as the process's exit waits for
+// them): the names, sorted.
+std::vector<std::string> LeftInTempDir(const ScratchHome& scratch);
+
 // What CollectHistory does: CoCreateInstance, EnumUrls, Next(1) until the
-// end, release. Checks every record's fixed fields on the way, and collects
+// end, release; then waits until the copies are removed. Checks every record's fixed fields on the way, and collects
 // what is written to stderr meanwhile.
 Enumeration EnumerateHistory();
 

@@ -1,5 +1,6 @@
 // The service's private folder: what a run killed outright leaves is removed
-// by the next run, and a signal during loading removes the copies at once.
+// by the next run, a signal during loading removes the copies at once, and
+// so do an exit or a signal while a helper removes them.
 #include "history_fixture.h"
 #include "paused_child.h"
 #include "program_name.h"
@@ -12,14 +13,19 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 // When set, called with the name of every folder that mkdtemp makes in this
@@ -32,6 +38,15 @@ extern "C" char* mkdtemp(char* pattern) {
     char* made = real(pattern);
     if (made != nullptr && g_afterMkdtemp != nullptr) g_afterMkdtemp(made);
     return made;
+}
+
+// When set, called at the start of every unlinkat in this process (the
+// removal of a folder's entries), which then goes straight to the kernel.
+void (*g_beforeUnlinkat)() = nullptr;
+
+extern "C" int unlinkat(int folder, const char* name, int flags) {
+    if (g_beforeUnlinkat != nullptr) g_beforeUnlinkat();
+    return static_cast<int>(syscall(SYS_unlinkat, folder, name, flags));
 }
 
 namespace {
@@ -139,7 +154,7 @@ TEST(UrlhistoryPrivateFolder, TheFolderIsLockedWhileItExists) {
         EXPECT_EQ(errno, EWOULDBLOCK);
         close(other);
     }
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
 }
 
 // A signal that comes the moment the folder is made, before the service
@@ -160,7 +175,7 @@ TEST(UrlhistoryPrivateFolder, ASignalAsTheFolderIsMadeRemovesIt) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
-        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+        EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
     }
 }
 
@@ -198,8 +213,97 @@ TEST(UrlhistoryPrivateFolder, ASignalDuringLoadingRemovesTheCopiesAndEndsTheProc
         EXPECT_GE(fixture::FilesBelow(scratch.TempDir() + "/" + during[0]).size(), 2u) << "the copies are there";
         const int status = child.SignalAndWait(signalNumber);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
-        EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+        EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
     }
 }
+
+// ---- The removal after the enumerator's release -----------------------------
+
+// How the child ends while a helper removes its copies: exit at once after
+// the release (0), or this signal as the removal begins.
+struct RemovalEnd {
+    const char* name;
+    int signalNumber;
+    friend void PrintTo(const RemovalEnd& e, std::ostream* os) { *os << e.name; }
+};
+
+const RemovalEnd kRemovalEnds[] = {
+    {"ExitRightAfterTheRelease", 0},
+    {"SigtermDuringTheRemoval", SIGTERM},
+    {"SighupDuringTheRemoval", SIGHUP},
+    {"SigintDuringTheRemoval", SIGINT},
+};
+
+std::atomic<bool> g_released{false};
+int g_signalAtRemoval = 0;
+
+// At the removal's first unlinkat: the signal, if any. Else a helper is held
+// until the release has returned and the child is exiting, and then slowed
+// down, so that an exit that did not wait would end the process first (the
+// calling thread is never held, so a removal done there runs on).
+void AtTheRemovalsUnlinkat() {
+    static std::atomic<bool> first{true};
+    if (g_signalAtRemoval != 0) {
+        if (first.exchange(false)) raise(g_signalAtRemoval);
+        return;
+    }
+    if (syscall(SYS_gettid) == getpid()) return;
+    while (!g_released.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// In the child: the whole history read, the enumerator released, then the
+// end the case says.
+[[noreturn]] void ReadReleaseAndEnd(int signalNumber) {
+    IUrlHistoryStg2* history = nullptr;
+    IEnumSTATURL* records = nullptr;
+    if (FAILED(CoInitialize(nullptr)) ||
+        CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
+                         reinterpret_cast<void**>(&history)) != S_OK ||
+        history->EnumUrls(&records) != S_OK)
+        _exit(100);
+    STATURL statUrl{};
+    ULONG fetched = 0;
+    while (records->Next(1, &statUrl, &fetched) == S_OK) {
+        CoTaskMemFree(statUrl.pwcsUrl);
+        CoTaskMemFree(statUrl.pwcsTitle);
+    }
+    g_signalAtRemoval = signalNumber;
+    g_beforeUnlinkat = AtTheRemovalsUnlinkat;
+    records->Release();
+    g_released = true;
+    if (signalNumber == 0) std::exit(0);
+    urlhistory::FinishRemovals();  // the signal ends the child during this
+    _exit(101);
+}
+
+class UrlhistoryRemovalEnd : public testing::TestWithParam<RemovalEnd> {};
+
+// The copies are removed on a helper thread after the enumerator's release.
+// An exit right after it waits for the helper, and a signal during the
+// removal removes what is left: either way no copy stays behind.
+TEST_P(UrlhistoryRemovalEnd, LeavesNoCopyBehind) {
+    const RemovalEnd& end = GetParam();
+    fixture::ScratchHome scratch;
+    std::vector<Row> rows;
+    for (int i = 1; i <= 3000; ++i) rows.push_back({i, "https://row.example/" + std::to_string(i), "title", kT + i});
+    fixture::WriteStore(Browser::Chromium, scratch.InHome(".config/chromium/Default/History"), rows);
+    fixture::WriteFile(scratch.InHome(".mozilla/firefox/profiles.ini"), "[Profile0]\nName=p\nIsRelative=1\nPath=p\n");
+    fixture::WriteStore(Browser::Firefox, scratch.InHome(".mozilla/firefox/p/places.sqlite"), rows);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ReadReleaseAndEnd(end.signalNumber);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (end.signalNumber == 0) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == end.signalNumber) << "wait status " << status;
+    }
+    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UrlhistoryRemovalEnd, testing::ValuesIn(kRemovalEnds), fixture::CaseName());
 
 }  // namespace

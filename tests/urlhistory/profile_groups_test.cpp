@@ -72,7 +72,7 @@ TEST(UrlhistoryProfileGroups, EveryProfileOfEveryGroupIsReadOnce) {
     EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_EQ(result.enumResult, S_OK);
     EXPECT_EQ(result.records, expected);
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }
 
 // Firefox keeps the group database open in write-ahead log mode: a profile
@@ -214,7 +214,7 @@ TEST_P(UrlhistoryBadProfileGroup, CostsOnlyWhatItLists) {
     if (bad.alsoRead.empty()) {
         EXPECT_EQ(result.stderrLines.size(), 1u) << testing::PrintToString(result.stderrLines);
     }
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, UrlhistoryBadProfileGroup, testing::ValuesIn(kBadGroups), fixture::CaseName());

@@ -172,7 +172,7 @@ TEST_P(UrlhistoryLockedStore, IsReadWithoutTouchingTheBrowsersFiles) {
     EXPECT_EQ(result.stderrLines, std::vector<std::string>{});
     EXPECT_TRUE(fixture::FilesBelow(profile) == filesBefore) << "the browser's files changed";
     EXPECT_TRUE(fixture::HeldUnderExclusiveLock(database));
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, UrlhistoryLockedStore, testing::ValuesIn(kLockCases), fixture::CaseName());
@@ -242,7 +242,7 @@ TEST(UrlhistorySnapshot, CopiesArePrivateAndGoWithTheEnumerator) {
     CoTaskMemFree(statUrl.pwcsUrl);
     CoTaskMemFree(statUrl.pwcsTitle);
     EXPECT_EQ(records->Release(), 0u);
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
     history->Release();
     CoUninitialize();
     EXPECT_EQ(stderrCapture.Lines().size(), 1u);
@@ -527,7 +527,7 @@ TEST(UrlhistorySnapshot, AStoreLargerThanTheFileSizeLimitIsSkippedAndLeavesNoCop
     ASSERT_EQ(result.stderrLines.size(), 1u) << testing::PrintToString(result.stderrLines);
     EXPECT_NE(result.stderrLines[0].find("skipped history file " + big + ": "), std::string::npos);
     EXPECT_NE(result.stderrLines[0].find("File too large"), std::string::npos) << result.stderrLines[0];
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }
 
 }  // namespace

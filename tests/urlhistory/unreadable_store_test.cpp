@@ -206,7 +206,7 @@ TEST_P(UrlhistoryUnreadableStore, IsSkippedWithOneLineAndTheOthersAreDelivered) 
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find(scratch.InHome(bad.file) + ": "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(bad.reason), std::string::npos) << lines[0];
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, UrlhistoryUnreadableStore, testing::ValuesIn(kBadStores), fixture::CaseName());
@@ -224,7 +224,7 @@ TEST(UrlhistoryUnreadableStore, EnumUrlsFailsWhenNoStoreFoundCanBeRead) {
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find(scratch.InHome(kFirefoxDb)), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(scratch.InHome(kChromiumDb)), std::string::npos) << lines[1];
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{}) << "a copy was left behind";
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{}) << "a copy was left behind";
 }
 
 // One line that cannot be read costs at most the profile it stands in.
@@ -282,7 +282,7 @@ TEST(UrlhistoryUnreadableStore, NoStoreAtAllIsAnEmptyHistoryThatSaysWhereItLooke
     EXPECT_EQ(result.stderrLines, std::vector<std::string>{program + ": no browser history found (looked for " +
                                                            std::to_string(browsers.size()) + " browsers' stores; see " +
                                                            program + "(1), FILES)"});
-    EXPECT_EQ(fixture::EntriesOf(scratch.TempDir()), std::vector<std::string>{});
+    EXPECT_EQ(fixture::LeftInTempDir(scratch), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ UniqueFd OpenForReading(const std::string& path);
 std::string ReadSmallFile(const std::string& path, std::size_t maxSize, std::string& text);
 
 // Copies everything readable from source into a new file at destination
-// (created with mode 0600; it must not exist yet).
+// (created with mode 0600; it must not exist yet): a clone of the source's
+// extents where the file system shares them (FICLONE), else its bytes.
 std::string CopyFileContents(int source, const std::string& destination);
 
 // The text of the current errno.

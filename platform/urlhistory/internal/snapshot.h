@@ -20,6 +20,14 @@ namespace urlhistory {
 // and removed with everything in it when the object goes away, or when
 // SIGTERM, SIGHUP or SIGINT ends the process.
 //
+// The removal runs on a helper thread of its own, so that the thread that
+// lets the folder go (the program's, releasing the enumerator) does not wait
+// while the file system frees hundreds of MiB of copies. The folder stays
+// registered for removal on a signal until the helper is done, and the
+// process's normal exit (exit, a return from main) waits for the helpers
+// first. When no helper can start (the user's limit on processes), the
+// folder is removed at once by the thread that lets it go.
+//
 // Its name, <program>-history-<pid>-XXXXXX (velmora-history-...), carries
 // the process id, and the process holds a lock (flock) on it while it
 // exists. A run that was killed outright (SIGKILL, a power loss) leaves its
@@ -56,6 +64,11 @@ private:
     int m_lock = -1;  // the folder, open and locked while it exists
     base::RemovedOnSignal m_removedOnSignal;
 };
+
+// Waits until every private folder let go so far is removed (their helpers
+// are done). The process's exit calls it; a test calls it before it looks
+// whether anything is left.
+void FinishRemovals();
 
 // Removes path and everything below it (base::RemoveTree), following no
 // symbolic link.
