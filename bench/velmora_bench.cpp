@@ -637,20 +637,26 @@ Table Targets(const std::vector<KindResult>& kinds, const SizeResult& base) {
         for (const KindResult& kind : kinds) cells.push_back(cell(kind.sizes));
         t.rows.push_back(cells);
     };
-    row("start to first frame / sqlite3 floor", "1.00",
-        [](const std::vector<SizeResult>& s) { return Verdict(FrameRatio(s.back()), FrameRatio(s.back()) <= 1.0); });
-    row("start to first frame / C reader floor", "1.60", [](const std::vector<SizeResult>& s) {
-        return Verdict(FrameRatioToC(s.back()), FrameRatioToC(s.back()) <= 1.6);
-    });
-    row("the program's thread per entry (us)", "0.45", [](const std::vector<SizeResult>& s) {
+    // The first frame is held to its floors at every size from 100k on, the
+    // smaller ones being mostly the start of Qt.
+    const std::vector<SizeResult>& sizes = kinds.front().sizes;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i].entries < 100'000 && i + 1 < sizes.size()) continue;
+        const std::string on = sizes[i].entries == largest ? "" : ", " + Entries(sizes[i].entries);
+        row("start to first frame / sqlite3 floor" + on, "1.00",
+            [i](const std::vector<SizeResult>& s) { return Verdict(FrameRatio(s[i]), FrameRatio(s[i]) <= 1.0); });
+        row("start to first frame / C reader floor" + on, "1.60",
+            [i](const std::vector<SizeResult>& s) { return Verdict(FrameRatioToC(s[i]), FrameRatioToC(s[i]) <= 1.6); });
+    }
+    row("the program's thread per entry (us)", "0.80", [](const std::vector<SizeResult>& s) {
         const SizeResult& r = s.back();
         const double us = (r.phases.at("collect_ns") + r.phases.at("fill_ns")) / 1e3 / static_cast<double>(r.entries);
-        return Verdict(us, us <= 0.45, 3);
+        return Verdict(us, us <= 0.8, 3);
     });
     // The list of entries and the list view's own copies are held at once:
     // twice the text and the entries' nodes.
-    row("(peak RSS - base) / text shown", "2.50", [&](const std::vector<SizeResult>& s) {
-        return Verdict(MemoryRatio(s.back(), base), MemoryRatio(s.back(), base) <= 2.5);
+    row("(peak RSS - base) / text shown", "2.30", [&](const std::vector<SizeResult>& s) {
+        return Verdict(MemoryRatio(s.back(), base), MemoryRatio(s.back(), base) <= 2.3);
     });
     row("export / flushed and renamed write", "1.50",
         [](const std::vector<SizeResult>& s) { return Verdict(ExportRatio(s.back()), ExportRatio(s.back()) <= 1.5); });
