@@ -268,9 +268,12 @@ TEST_F(UrlhistoryAllocationFailure, WhenMemoryStaysOutEveryCallFailsCleanlyAndTh
     ExpectEachFailureClean(FailAllocations::AndAllAfter);
 }
 
-// Only the enumerator's thread allocates here (the stores' threads have
-// read their few records): a Next that cannot copy a record loses none,
-// including those it had copied for the same call, and Reset starts over.
+// The enumerator's thread allocates here, and after Reset the thread of the
+// store read whole and sorted, which let go of its records as they were
+// handed on and reads the store again: a Next that cannot copy a record
+// loses none, including those it had copied for the same call, and Reset
+// starts over, a store whose second reading runs out of memory giving its
+// first records and its line on stderr.
 TEST_F(UrlhistoryAllocationFailure, NextThatCannotCopyARecordLosesNoneAndResetStartsOver) {
     const TaskMemCount taskMemory;
     const std::size_t points = ForEachAllocationFailure([&](FailingRun& run) {

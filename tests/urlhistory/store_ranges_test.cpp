@@ -42,8 +42,9 @@ struct Read {
     using Records = std::vector<std::tuple<ULONGLONG, std::int64_t, std::string, std::string>>;  // time, id, url, title
     Records records;
     Records again;  // after a rewind
-    // The blocks of text held at the last record: for ranges of time, the
-    // last range's, unless they gave way to one walk of the store's query.
+    // The blocks of text held at the last record: the last range's of time,
+    // or the last chunk's of a share, unless the ranges gave way to one walk
+    // of the store's query.
     std::size_t heldAtTheLast = 0;
     friend bool operator==(const Read& a, const Read& b) {
         return std::tie(a.opened, a.outcome, a.error, a.records, a.again) ==
@@ -56,11 +57,11 @@ void PrintTo(const Read& read, std::ostream* os) {
 }
 
 // The cursor's records from where it stands to its end, and the blocks of
-// text held at the last one.
-Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor, std::size_t* heldAtTheLast = nullptr) {
+// text mapped at each.
+Read::Records RecordsOnFrom(urlhistory::StoreCursor& cursor, std::vector<std::size_t>* mapped = nullptr) {
     Read::Records records;
     for (; cursor.HasRecord(); cursor.Advance()) {
-        if (heldAtTheLast != nullptr) *heldAtTheLast = urlhistory::MappedBlock::Count();
+        if (mapped != nullptr) mapped->push_back(urlhistory::MappedBlock::Count());
         const urlhistory::StoreRecord& r = cursor.Record();
         records.emplace_back(r.lastVisited, r.id, std::string(r.url ? r.url : "", r.urlBytes),
                              std::string(r.title ? r.title : "", r.titleBytes));
@@ -74,8 +75,9 @@ Read ReadStore(const std::string& path, StoreFamily family, unsigned readers) {
     auto cursor = urlhistory::OpenSqliteStore(path, family, read.outcome, read.error, readers);
     read.opened = cursor != nullptr;
     if (!cursor) return read;
-    read.records = RecordsOnFrom(*cursor, &read.heldAtTheLast);
-    if (!read.records.empty()) read.heldAtTheLast -= before;
+    std::vector<std::size_t> mapped;
+    read.records = RecordsOnFrom(*cursor, &mapped);
+    if (!mapped.empty()) read.heldAtTheLast = mapped.back() - before;
     read.error += cursor->Error();
     cursor->Rewind();
     read.again = RecordsOnFrom(*cursor);
@@ -424,6 +426,43 @@ TEST_P(UrlhistoryStoreRanges, RecordsOnTheBoundsOfTheRangesComeOutOnceEach) {
     EXPECT_EQ(inRanges, whole);
     if (GetParam().browser == Browser::Firefox) {
         EXPECT_EQ(inRanges.heldAtTheLast, 1u) << "the ranges met on their bounds, none walked again in one pass";
+    }
+}
+
+// A store read whole lets go of its records as they are handed on, a chunk
+// at a time behind the merge, read in shares or, by one connection, in one
+// piece. With some 10 MB of titles, the cursor holds well under the most it
+// held by the middle record, no more than one block at its last, and nothing
+// once past it; rewound after letting go of some, it gives one pass again.
+TEST_P(UrlhistoryStoreRanges, AStoreReadWholeLetsGoOfItsRecordsAsTheyAreHandedOn) {
+    if (GetParam().browser == Browser::Firefox)
+        GTEST_SKIP() << "read in ranges of time: EachRangeIsLetGoOfOnceHandedOn";
+    std::vector<Row> rows = SpreadRows(GetParam().browser, true);
+    for (Row& row : rows) row.title->append(100'000, '.');
+    const std::string path = WriteStoreOf(rows);
+    const Read whole = ReadStore(path, GetParam().family, 1);
+    ASSERT_TRUE(whole.opened) << whole.error;
+    for (unsigned readers : {1u, kReaders}) {
+        SCOPED_TRACE(std::to_string(readers) + " readers");
+        const std::size_t before = urlhistory::MappedBlock::Count();
+        OpenOutcome outcome{};
+        std::string error;
+        auto cursor = urlhistory::OpenSqliteStore(path, GetParam().family, outcome, error, readers);
+        ASSERT_TRUE(cursor) << error;
+        std::vector<std::size_t> mapped;
+        EXPECT_EQ(RecordsOnFrom(*cursor, &mapped), whole.records);
+        ASSERT_EQ(mapped.size(), whole.records.size());
+        for (std::size_t& count : mapped) count -= before;
+        EXPECT_GE(mapped.front(), 16u) << "not read ahead, or in too few blocks to tell";
+        EXPECT_LE(mapped[mapped.size() / 2], mapped.front() * 3 / 4) << "the records handed on are still held";
+        EXPECT_LE(mapped.back(), 1u);
+        EXPECT_EQ(urlhistory::MappedBlock::Count(), before);
+
+        cursor->Rewind();
+        for (std::size_t i = 0; i < whole.records.size() / 2; ++i) cursor->Advance();
+        cursor->Rewind();
+        EXPECT_EQ(RecordsOnFrom(*cursor), whole.records);
+        EXPECT_EQ(cursor->Error(), whole.error);
     }
 }
 

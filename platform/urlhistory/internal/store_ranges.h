@@ -1,10 +1,11 @@
 // Reading a store ahead of its cursor, shared out between several
 // connections: one without an index on the time in shares of its rows (the
 // rows whose rowid is i modulo the shares), each sorted by the connection
-// that read it and the shares merged; one with such an index in ranges of
-// time, handed on one after the other as each is read, while the later ones
-// are read on. The records, their order and the failures are those of one
-// connection reading the store in one piece.
+// that read it, a run of rows at a time, and the runs merged; one with such
+// an index in ranges of time, handed on one after the other as each is read,
+// while the later ones are read on. Either is let go of as it is handed on.
+// The records, their order and the failures are those of one connection
+// reading the store in one piece.
 #pragma once
 
 #include "store_connection.h"
@@ -73,8 +74,10 @@ public:
     MappedBlock(MappedBlock&& other) noexcept;
     MappedBlock& operator=(MappedBlock&&) = delete;
     MappedBlock(const MappedBlock&) = delete;
-    ~MappedBlock();
+    ~MappedBlock() { Release(); }
     char* Data() const { return m_data; }
+    // Gives the memory back now, leaving no block.
+    void Release() noexcept;
     // The blocks mapped now, of every store: what records read ahead hold.
     static std::size_t Count() { return s_count.load(std::memory_order_relaxed); }
 
@@ -91,6 +94,49 @@ struct HeldRow {
     const char* url;
     const char* title;
     std::uint32_t urlBytes, titleBytes;
+};
+
+// Records in the order they are handed on, with their text, in one block of
+// memory of their own that goes whole once the last of them is passed: the
+// rows from the block's front, their text from its back.
+class HeldChunk {
+public:
+    explicit HeldChunk(std::size_t bytes);
+    // Copies row in, with its text; false, copying nothing, when they do not fit.
+    bool Add(const HeldRow& row);
+    std::size_t Size() const { return m_count; }
+    const HeldRow& Row(std::size_t i) const { return Rows()[i]; }
+    // Lets go of the records and their memory.
+    void Release() noexcept {
+        m_block.Release();
+        m_count = 0;
+    }
+
+private:
+    HeldRow* Rows() const { return reinterpret_cast<HeldRow*>(m_block.Data()); }
+
+    MappedBlock m_block;
+    std::size_t m_count = 0;
+    char* m_textStart;  // the rows' text lies from here to the block's end
+};
+
+// Records sorted, in chunks that are let go of one after the other as the
+// records are handed on.
+class HeldRun {
+public:
+    // Copies row in after the others, with its text.
+    void Add(const HeldRow& row);
+    bool Done() const { return m_first == m_chunks.size(); }
+    const HeldRow& Head() const { return m_chunks[m_first].Row(m_next); }
+    // Moves past the head; true when that let go of its chunk.
+    bool Pop();
+    // Back to the first record; only while no chunk was let go of.
+    void Rewind() { m_next = 0; }
+
+private:
+    std::vector<HeldChunk> m_chunks;
+    std::size_t m_first = 0;  // the chunks before it are let go of
+    std::size_t m_next = 0;   // the head's place in it
 };
 
 // The records of a split, read ahead and held in memory.
@@ -129,24 +175,33 @@ public:
     const HeldRow* NextInOrder(sqlite3* db);
     bool Troubled() const { return m_troubled; }
     std::size_t HandedOut() const { return m_handedOut; }
-    // The earliest of the shares' next records; null after the last.
+    // The earliest of the shares' next records; null after the last. The
+    // record stays until the next call, which lets go of each chunk of
+    // records it has passed.
     const HeldRow* NextMerged();
-    // Some range was let go of: a second pass cannot come from here.
-    bool LetGoOfSome() const { return m_nextPart > 0; }
+    // Some records were let go of, or the shares were not read whole: a
+    // second pass cannot come from here.
+    bool LetGoOfSome() const { return m_nextPart > 0 || m_sharesLetGo; }
     // Back to the first record.
     void Rewind();
 
 private:
-    // The records of one share of the table or one range of time, sorted,
-    // with the blocks their text is in.
+    // The records of one range of time, in order, or those of one share of
+    // the table read so far, with the blocks their text is in. A share's are
+    // sorted into a run of their own every so many rows, so that it holds
+    // its records once, sorted, whatever its size, and can let go of them in
+    // that order.
     struct HeldPart {
         std::vector<HeldRow> rows;
         std::vector<MappedBlock> text;
-        char* textEnd = nullptr;   // where the last block's room starts
-        std::size_t textLeft = 0;  // and how large it is
-        std::size_t next = 0;      // the place of the cursor in rows
+        char* textEnd = nullptr;    // where the last block's room starts
+        std::size_t textLeft = 0;   // and how large it is
+        std::size_t next = 0;       // the place of the cursor in rows
+        std::vector<HeldRun> runs;  // a share's
 
         const char* Hold(const unsigned char* bytesIn, std::size_t bytes);
+        // The rows read since the last run, sorted into a new one, and let go of.
+        void SortIntoRun();
     };
     // A record a range's reader met, by its time and id.
     struct MetRecord {
@@ -197,6 +252,13 @@ private:
     std::size_t m_partsKnownRead = 0;      // with a pipeline, the parts before this one are complete
     std::size_t m_handedOut = 0;           // records handed on in order since the first
     bool m_troubled = false;
+    // The shares' runs, in the order of the shares, and those with records
+    // left as a heap, the earliest head on top; the run whose head was
+    // handed on last stays out of it until the next record is asked for.
+    std::vector<HeldRun> m_runs;
+    std::vector<std::size_t> m_merge;
+    std::optional<std::size_t> m_lastRun;
+    bool m_sharesLetGo = false;  // a chunk was let go of, or the shares' reading did not complete
 };
 
 }  // namespace urlhistory
