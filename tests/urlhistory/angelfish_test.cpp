@@ -51,7 +51,7 @@ TEST_F(UrlhistoryAngelfish, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     ASSERT_TRUE(VisitInTurn(AngelfishRecords(), 1000ms, visit));
 
     // While it runs: no lock, and no log beside the database.
-    EXPECT_FALSE(fixture::HeldUnderExclusiveLock(Database()));
+    EXPECT_TRUE(fixture::SeenWithoutExclusiveLock(Database(), 5s));
     struct stat log = {};
     EXPECT_NE(stat((Database() + "-wal").c_str(), &log), 0);
     ExpectDelivered(AngelfishRecords());

@@ -49,7 +49,7 @@ TEST_F(UrlhistoryFalkon, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
 
     // While it runs: no lock, and no log beside the database.
     const std::string database = Profile() + "/browsedata.db";
-    EXPECT_FALSE(fixture::HeldUnderExclusiveLock(database));
+    EXPECT_TRUE(fixture::SeenWithoutExclusiveLock(database, 5s));
     struct stat log = {};
     EXPECT_NE(stat((database + "-wal").c_str(), &log), 0);
     ExpectDelivered(FalkonRecords());

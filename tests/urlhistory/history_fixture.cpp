@@ -22,6 +22,7 @@
 #include <ctime>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fixture {
 
@@ -297,6 +298,15 @@ bool HeldUnderExclusiveLock(const std::string& path) {
     const bool locked = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
     close(fd);
     return locked;
+}
+
+bool SeenWithoutExclusiveLock(const std::string& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (HeldUnderExclusiveLock(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // ---- Running the service --------------------------------------------------

@@ -7,6 +7,7 @@
 #include "scratch.h"
 #include "urlhist.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -99,6 +100,10 @@ void ExecSql(const std::string& path, const std::string& sql);
 // as a running browser does. Asks the kernel; SQLite is not involved and
 // nothing is created beside the file.
 bool HeldUnderExclusiveLock(const std::string& path);
+// True when the database is seen free of that lock within the timeout. A
+// browser that keeps no lock still takes one for the moment of each commit,
+// so that one look can meet it; one that keeps its lock is never seen free.
+bool SeenWithoutExclusiveLock(const std::string& path, std::chrono::milliseconds timeout);
 
 // ---- Running the service --------------------------------------------------
 
