@@ -4,6 +4,9 @@
 #include "program_name.h"
 #include "scratch.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -167,6 +170,30 @@ TEST_F(DisplayQtStartup, TooFewThreadsForQtPrintOneLineAndExitWithStatusOne) {
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
                     "^probe-program: cannot open a window: too few threads left to start one \\(" + reason + "\\)\n$");
     }
+}
+
+// Qt paints large areas on pooled threads. Once the window is up, painting
+// starts no thread of its own: where none can start any more (here the limit
+// on processes; a limit on memory the history has used up does the same),
+// a smooth scaling, which Qt splits over its pool, still completes instead
+// of waiting for ever for a thread that never came.
+TEST_F(DisplayQtStartup, PaintingAfterStartUpNeedsNoNewThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without Qt started
+    const auto run = [&] {
+        alarm(30);  // a wait for ever ends the child by SIGALRM
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(100);
+        base::SetProgramName("probe-program");
+        WindowDesc desc;
+        desc.kind = WindowKind::TopLevel;
+        driver->CreateWindow(1, desc, nullptr);
+        const rlimit noMoreThreads = {1, 1};
+        if (setrlimit(RLIMIT_NPROC, &noMoreThreads) != 0) std::_Exit(101);
+        QImage large(2048, 2048, QImage::Format_ARGB32);
+        large.fill(Qt::darkCyan);
+        const QImage scaled = large.scaled(1500, 1500, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        std::_Exit(scaled.pixelColor(700, 700) == QColor(Qt::darkCyan) ? 0 : 102);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
+#include <QtGlobal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -94,35 +98,101 @@ void KeepDbusFromLaunchingABus() {
 // thread could not start.
 constexpr std::size_t kThreadsQtNeeds = 8;
 
-// Whether kThreadsQtNeeds more threads can run at once now: they are
-// started, each held until all have started, and ended. False when the
-// user's limit on processes (ulimit -u) leaves fewer.
-bool ThreadsQtNeedsCanStart() {
+// Whether `count` more threads can run at once now: they are started, each
+// held until all have started, and ended. With `allocating`, each first
+// makes an allocation of its own, as a thread of Qt's does when it starts:
+// under a limit on memory, a new thread's first allocation may find no room
+// where its start did, and inside Qt that failure ends the process. False
+// when one could not start, or not allocate.
+bool ThreadsCanStart(std::size_t count, bool allocating) {
     std::mutex lock;
-    std::condition_variable releasedChanged;
+    std::condition_variable changed;
+    std::size_t arrived = 0;
+    bool allAllocated = true;
     bool released = false;
     const auto held = [&] {
+        // Called, not a new-expression, so that the compiler keeps it.
+        void* const first = allocating ? ::operator new(64, std::nothrow) : nullptr;
         std::unique_lock guard(lock);
-        releasedChanged.wait(guard, [&] { return released; });
+        if (allocating && first == nullptr) allAllocated = false;
+        ++arrived;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        guard.unlock();
+        ::operator delete(first);
     };
     std::vector<std::thread> threads;
-    threads.reserve(kThreadsQtNeeds);
     bool allStarted = true;
     try {
-        while (threads.size() < kThreadsQtNeeds) {
+        threads.reserve(count);
+        while (threads.size() < count) {
             threads.emplace_back(held);
         }
     } catch (const std::system_error&) {
         allStarted = false;
+    } catch (const std::bad_alloc&) {
+        allStarted = false;
     }
+    bool result = false;
     {
-        const std::lock_guard guard(lock);
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return arrived == threads.size(); });
+        result = allStarted && allAllocated;
         released = true;
     }
-    releasedChanged.notify_all();
+    changed.notify_all();
     for (std::thread& thread : threads) {
         thread.join();
     }
+    return result;
+}
+
+// A thread that cannot start says only that it could not (EAGAIN): the limit
+// on processes, or, where the user set one, the limit on memory, which a
+// thread's stack counts against.
+[[noreturn]] void ExitForTooFewThreads() {
+    rlimit memory = {};
+    const bool memoryLimited = getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY;
+    ExitWithoutWindow(memoryLimited ? "too few threads left to start one (the limit on processes, ulimit -u, "
+                                      "or on memory, ulimit -v, is reached)"
+                                    : "too few threads left to start one (the limit on processes, ulimit -u, "
+                                      "is reached)");
+}
+
+// Qt paints large areas on threads of a pool that it starts when it first
+// needs them and ends after 30 s without work. A thread started later, once
+// the history has used up a limit on memory, can fail its first allocation
+// inside Qt, which then ends the process. So no such thread is started late:
+// Qt's own pool for painting, where it has one, is turned off (painting then
+// stays on the window's thread), and where Qt paints with its global pool,
+// that pool's threads are started now and kept, and no more are added.
+constexpr int kPaintThreads = 2;
+
+void TurnOffQtsOwnPaintPool() {
+    if (!qEnvironmentVariableIsSet("QT_NO_GUI_THREADPOOL")) qputenv("QT_NO_GUI_THREADPOOL", "1");
+}
+
+// False when the threads could not all start, or not make their first
+// allocation (checked first, on threads of our own, as Qt's would end the
+// process).
+bool StartAndKeepTheGlobalPoolsThreads() {
+    if (!ThreadsCanStart(kPaintThreads, true)) return false;
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(kPaintThreads);
+    // Each task waits until all have started, so that each has a thread of
+    // its own. Static: a task that starts after a failure has returned, and
+    // the process is ending, still finds them.
+    static QSemaphore started;
+    static QSemaphore released;
+    for (int i = 0; i < kPaintThreads; ++i) {
+        pool->start([] {
+            started.release();
+            released.acquire();
+        });
+    }
+    const bool allStarted = started.tryAcquire(kPaintThreads, 10000);
+    released.release(kPaintThreads);
     return allStarted;
 }
 
@@ -172,17 +242,8 @@ std::unique_ptr<QApplication> StartQt() {
     const std::string localeBefore = std::setlocale(LC_ALL, nullptr);
 
     KeepDbusFromLaunchingABus();
-    if (!ThreadsQtNeedsCanStart()) {
-        // A thread that cannot start says only that it could not (EAGAIN):
-        // the limit on processes, or, where the user set one, the limit on
-        // memory, which a thread's stack counts against.
-        rlimit memory = {};
-        const bool memoryLimited = getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY;
-        ExitWithoutWindow(memoryLimited ? "too few threads left to start one (the limit on processes, ulimit -u, "
-                                          "or on memory, ulimit -v, is reached)"
-                                        : "too few threads left to start one (the limit on processes, ulimit -u, "
-                                          "is reached)");
-    }
+    if (!ThreadsCanStart(kThreadsQtNeeds, false)) ExitForTooFewThreads();
+    TurnOffQtsOwnPaintPool();
 
     std::vector<HeldMessage> held;
     g_heldMessages = &held;
@@ -194,6 +255,7 @@ std::unique_ptr<QApplication> StartQt() {
     g_heldMessages = nullptr;
 
     std::setlocale(LC_ALL, localeBefore.c_str());
+    if (!StartAndKeepTheGlobalPoolsThreads()) ExitForTooFewThreads();
 
     for (const HeldMessage& message : held) {
         const char* category = message.category.isEmpty() ? nullptr : message.category.constData();
