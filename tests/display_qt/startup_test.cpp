@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QtGlobal>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -170,6 +171,23 @@ TEST_F(DisplayQtStartup, TooFewThreadsForQtPrintOneLineAndExitWithStatusOne) {
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
                     "^probe-program: cannot open a window: too few threads left to start one \\(" + reason + "\\)\n$");
     }
+}
+
+// Qt's own messages name things from outside (files, fonts): once Qt has
+// started they go to stderr as the platform's lines do, with the program's
+// name and their control characters escaped.
+TEST_F(DisplayQtStartup, QtsMessagesAreWrittenAsThePlatformsLines) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, without Qt started
+    const auto run = [&] {
+        base::SetProgramName("probe-program");
+        WindowDesc desc;
+        desc.kind = WindowKind::TopLevel;
+        driver->CreateWindow(1, desc, nullptr);
+        qWarning("cannot read \x1b]0;owned\x07 font");
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "(^|\n)probe-program: cannot read \\\\x1b\\]0;owned\\\\x07 font\n");
 }
 
 // Qt paints large areas on pooled threads. Once the window is up, painting

@@ -226,6 +226,10 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
     g_heldMessages->push_back({type, QByteArray(context.category), text});
 }
 
+void WriteQtMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/, const QString& text) {
+    base::WriteStderrLine({text.toStdString()});
+}
+
 }  // namespace
 
 std::unique_ptr<QApplication> StartQt() {
@@ -247,11 +251,13 @@ std::unique_ptr<QApplication> StartQt() {
 
     std::vector<HeldMessage> held;
     g_heldMessages = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+    qInstallMessageHandler(HoldStartupMessage);
     g_programName = base::ProgramName();
     g_argv[0] = g_programName.data();
     auto app = std::make_unique<QApplication>(g_argc, g_argv);
-    qInstallMessageHandler(previous);
+    // Qt's messages name files, fonts and other things from outside: from
+    // now on they go to stderr as the platform's own lines do, escaped.
+    qInstallMessageHandler(WriteQtMessage);
     g_heldMessages = nullptr;
 
     std::setlocale(LC_ALL, localeBefore.c_str());
@@ -260,11 +266,7 @@ std::unique_ptr<QApplication> StartQt() {
     for (const HeldMessage& message : held) {
         const char* category = message.category.isEmpty() ? nullptr : message.category.constData();
         const QMessageLogContext context(nullptr, 0, nullptr, category);
-        if (previous != nullptr) {
-            previous(message.type, context, message.text);
-        } else {
-            base::WriteStderrLine({message.text.toStdString()});
-        }
+        WriteQtMessage(message.type, context, message.text);
     }
 
     // The window system decides when windows close and when the program ends.
