@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace base {
 namespace {
@@ -37,6 +38,10 @@ static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<pid_t>::
 
 Slot g_slots[kSlots];
 std::atomic<unsigned> g_generation{0};
+// The threads inside a SignalsHeldBack now: each may have made a path it
+// has not registered yet.
+std::atomic<int> g_heldBack{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only use lock-free atomics");
 
 // ---- Removing, with async-signal-safe calls only ---------------------------
 
@@ -104,8 +109,24 @@ void RemoveRegisteredPaths() noexcept {
     }
 }
 
+// Waits, for a second at most, until no thread is between making a path and
+// registering it. Only another thread can be: the signals are blocked in
+// one that is.
+void AwaitPathsBeingRegistered() noexcept {
+    constexpr long long kNsPerSecond = 1'000'000'000;
+    const auto nowNs = [] {
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+    };
+    const long long start = nowNs();
+    while (g_heldBack.load(std::memory_order_acquire) > 0 && nowNs() - start < kNsPerSecond) {
+    }
+}
+
 void OnTerminatingSignal(int signalNumber) {
     const int savedErrno = errno;
+    AwaitPathsBeingRegistered();
     RemoveRegisteredPaths();
     // The default action ends the process as this signal would have: the
     // signal raised again stays blocked until the handler returns.
@@ -144,9 +165,13 @@ SignalsHeldBack::SignalsHeldBack() noexcept {
     sigemptyset(&held);
     for (const int s : kSignals) sigaddset(&held, s);
     pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    // Counted once blocked, and no longer before unblocked: a handler on
+    // this thread never waits for the thread it interrupted.
+    g_heldBack.fetch_add(1, std::memory_order_acq_rel);
 }
 
 SignalsHeldBack::~SignalsHeldBack() {
+    g_heldBack.fetch_sub(1, std::memory_order_acq_rel);
     pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }
 

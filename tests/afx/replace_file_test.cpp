@@ -28,6 +28,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -750,23 +751,39 @@ TEST_F(AfxReplaceFile, ASignalDuringTheSaveRemovesTheNewFileAndEndsTheProcessByI
 }
 
 // A signal that comes the moment the new file is made, before anything
-// registered it (the first save of a process), still removes it.
+// registered it (the first save of a process), still removes it: one raised
+// in the saving thread, and one sent to the process that another thread,
+// which holds nothing back, takes while the saving thread has yet to
+// register the file.
 TEST_F(AfxReplaceFile, ASignalAsTheNewFileIsMadeRemovesIt) {
-    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(strsignal(signalNumber));
-        WriteTarget("old");
-        const pid_t child = fork();
-        if (child == 0) {
-            g_afterMkostemp = [signalNumber](const char*) { raise(signalNumber); };
-            CReplaceFile file;
-            file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite);
-            _exit(3);  // the signal, delivered once the file is registered, ends the child here
+    for (const bool toAnotherThread : {false, true}) {
+        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::string(strsignal(signalNumber)) + (toAnotherThread ? ", to another thread" : ""));
+            WriteTarget("old");
+            const pid_t child = fork();
+            if (child == 0) {
+                if (toAnotherThread) {
+                    std::thread([] {
+                        for (;;) pause();
+                    }).detach();
+                    g_afterMkostemp = [signalNumber](const char*) {
+                        kill(getpid(), signalNumber);
+                        usleep(200 * 1000);  // the other thread's handler runs meanwhile
+                    };
+                } else {
+                    g_afterMkostemp = [signalNumber](const char*) { raise(signalNumber); };
+                }
+                CReplaceFile file;
+                file.Open(m_target.c_str(), CFile::modeCreate | CFile::modeWrite);
+                if (!toAnotherThread) _exit(3);  // the signal, delivered once the file is registered, ends it here
+                for (;;) pause();                // the other thread's handler ends it
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
+            EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
+            EXPECT_EQ(Content(), "old");
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "wait status " << status;
-        EXPECT_EQ(Entries(), std::vector<std::string>{"history.txt"});
-        EXPECT_EQ(Content(), "old");
     }
 }
 

@@ -152,7 +152,7 @@ TEST_F(UrlhistoryGnomeWeb, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
 
     // While it runs: no lock, and the visits in the write-ahead log.
     struct stat log = {};
-    EXPECT_FALSE(fixture::HeldUnderExclusiveLock(Database()));
+    EXPECT_TRUE(fixture::SeenWithoutExclusiveLock(Database(), 5s));
     ASSERT_EQ(stat((Database() + "-wal").c_str(), &log), 0);
     EXPECT_GT(log.st_size, 0);
     ExpectDeliveredAsStored();

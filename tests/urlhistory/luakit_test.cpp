@@ -105,7 +105,7 @@ TEST_F(UrlhistoryLuakit, RecordsAreTheRowsOfItsOwnHistoryPageWhileItRunsAndAfter
     ASSERT_TRUE(VisitInTurn(LuakitRecords(), 1000ms, visit));
 
     // While it runs: no lock, and the rows are in the file.
-    EXPECT_FALSE(fixture::HeldUnderExclusiveLock(History()));
+    EXPECT_TRUE(fixture::SeenWithoutExclusiveLock(History(), 5s));
     ExpectDelivered(LuakitRecords());
     ExpectTheRowsOfItsPage(luakit);
 

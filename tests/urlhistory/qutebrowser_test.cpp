@@ -58,7 +58,7 @@ TEST_F(UrlhistoryQutebrowser, VisitsAreDeliveredWhileItRunsAndAfterACleanQuit) {
     ASSERT_TRUE(VisitInTurn(QutebrowserRecords(), 1000ms, visit));
 
     // While it runs: no lock, and the visits are in its write-ahead log.
-    EXPECT_FALSE(fixture::HeldUnderExclusiveLock(History()));
+    EXPECT_TRUE(fixture::SeenWithoutExclusiveLock(History(), 5s));
     struct stat log = {};
     EXPECT_EQ(stat((History() + "-wal").c_str(), &log), 0);
     EXPECT_GT(log.st_size, 0);

@@ -51,7 +51,9 @@ private:
 // Holds SIGTERM, SIGHUP and SIGINT back in the calling thread for as long as
 // it lives, the handlers installed first. A temporary path is made and
 // registered under it: a signal that comes in between is delivered once the
-// path is registered, and so removes it.
+// path is registered, and so removes it. A signal sent to the process that
+// another thread takes meanwhile waits in its handler, for a second at most,
+// until every such stretch has ended.
 class SignalsHeldBack {
 public:
     SignalsHeldBack() noexcept;
