@@ -93,9 +93,10 @@ void KeepDbusFromLaunchingABus() {
 }
 
 // The threads Qt starts for a window and waits on: its display connection's
-// reader, its D-Bus connection, a thread of the pool it paints large areas
-// with, and one to spare. Qt waits forever for work it gave a pool whose
-// thread could not start.
+// reader, its D-Bus connection and the two threads of the pool it paints
+// with (see kPaintThreads), four on X11 with Qt 6.4; twice that, for a
+// platform that reads its display on more threads. Qt waits forever for
+// work it gave a thread that could not start.
 constexpr std::size_t kThreadsQtNeeds = 8;
 
 // Whether `count` more threads can run at once now: they are started, each
