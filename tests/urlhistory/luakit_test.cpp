@@ -100,9 +100,11 @@ TEST_F(UrlhistoryLuakit, RecordsAreTheRowsOfItsOwnHistoryPageWhileItRunsAndAfter
     // second browser.
     ASSERT_TRUE(StartWithItsWindow(luakit, "luakit"));
     // last_visit is in whole seconds. A second luakit hands its URL to the
-    // running one and exits.
+    // running one and exits; now and then the running one never opens it
+    // (seen once in some ten runs, with other browsers running beside it),
+    // and the URL is handed over again.
     const auto visit = [&](const std::string& url) { RunToEnd({luakit, url}); };
-    ASSERT_TRUE(VisitInTurn(LuakitRecords(), 1000ms, visit));
+    ASSERT_TRUE(VisitInTurn(LuakitRecords(), 1000ms, visit, 20s));
 
     // While it runs: no lock, and the rows are in the file.
     EXPECT_TRUE(fixture::SeenWithoutExclusiveLock(History(), 5s));

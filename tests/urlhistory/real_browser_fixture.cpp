@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -223,7 +224,8 @@ std::vector<Record> RealBrowserTest::AwaitWhileLocked(const std::string& databas
 }
 
 bool RealBrowserTest::VisitInTurn(const std::vector<ExpectedRecord>& table, std::chrono::milliseconds clockResolution,
-                                  const std::function<void(const std::string& url)>& open) {
+                                  const std::function<void(const std::string& url)>& open,
+                                  std::optional<std::chrono::seconds> openAgainAfter) {
     const ULONGLONG tick = static_cast<ULONGLONG>(clockResolution.count()) * 10'000;
     const auto recordOf = [&](const std::string& page) {
         return std::find_if(table.begin(), table.end(),
@@ -241,13 +243,27 @@ bool RealBrowserTest::VisitInTurn(const std::vector<ExpectedRecord>& table, std:
         std::this_thread::sleep_for(std::chrono::microseconds((tick - FileTimeNow() % tick) / 10 + 1));
         const ULONGLONG since = FileTimeNow() / tick * tick;
         open(Url(path));
-        if (!AwaitRecord(Url(expected->page), expected->title, since, 60s)) return false;
+        if (!openAgainAfter) {
+            if (!AwaitRecord(Url(expected->page), expected->title, since, 60s)) return false;
+            continue;
+        }
+        bool arrived = false;
+        for (int again = 0; again < 2 && !arrived; ++again) {
+            arrived = AwaitRecord(Url(expected->page), expected->title, since, *openAgainAfter, false);
+            if (!arrived) {
+                std::printf("note: %s did not arrive in %llds; opened again\n", Url(path).c_str(),
+                            static_cast<long long>(openAgainAfter->count()));
+                std::fflush(stdout);
+                open(Url(path));
+            }
+        }
+        if (!arrived && !AwaitRecord(Url(expected->page), expected->title, since, 60s)) return false;
     }
     return true;
 }
 
 bool RealBrowserTest::AwaitRecord(const std::string& url, const std::u16string& title, ULONGLONG since,
-                                  std::chrono::seconds limit) {
+                                  std::chrono::seconds limit, bool failWhenLate) {
     const std::u16string wantedUrl = AsciiToUtf16(url);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -258,6 +274,7 @@ bool RealBrowserTest::AwaitRecord(const std::string& url, const std::u16string& 
             }))
             return true;
         if (std::chrono::steady_clock::now() >= deadline) {
+            if (!failWhenLate) return false;
             ADD_FAILURE() << "no record {" << url << " | \"" << Utf8(title) << "\" | at or after " << since
                           << "} arrived; delivered were " << testing::PrintToString(records);
             return false;

@@ -125,12 +125,18 @@ protected:
     // visited), with its title from table, last visited at or after the
     // visit's start. So every visit has a time of its own and is stored
     // before the next begins. False (with a failure) when a visit did not
-    // arrive in time.
+    // arrive in time. With openAgainAfter, a visit that has not arrived by
+    // then is opened again, twice at most, with a note on stdout: for a
+    // browser whose hand-over of a URL to its running instance is at times
+    // lost, which is the browser's, not the service's, to answer for.
     bool VisitInTurn(const std::vector<ExpectedRecord>& table, std::chrono::milliseconds clockResolution,
-                     const std::function<void(const std::string& url)>& open);
+                     const std::function<void(const std::string& url)>& open,
+                     std::optional<std::chrono::seconds> openAgainAfter = std::nullopt);
     // Enumerates until a record of url with that title, last visited at or
-    // after since, is delivered. False (with a failure) when the time is up.
-    bool AwaitRecord(const std::string& url, const std::u16string& title, ULONGLONG since, std::chrono::seconds limit);
+    // after since, is delivered. False when the time is up, with a failure
+    // unless failWhenLate is false.
+    bool AwaitRecord(const std::string& url, const std::u16string& title, ULONGLONG since, std::chrono::seconds limit,
+                     bool failWhenLate = true);
 
     static std::string Require(const std::string& program, const std::string& package);
 
